@@ -1,0 +1,31 @@
+# Helpers shared by every module.
+
+# A shared library that callers look up under a fixed outside file name (TVXKRN.dll,
+# VektDll.Dll, ...): the file and its soname carry exactly that name, so a load by bare name
+# finds a copy that is already loaded.
+function(kdx_outside_library target file_name)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME "${file_name}"
+    NO_SONAME ON)
+  target_link_options(${target} PRIVATE "-Wl,-soname,${file_name}")
+endfunction()
+
+# Places a library's file in a directory of its own under bin/ (library variants for tests).
+function(kdx_output_directory target subdir)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${subdir}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${subdir})
+endfunction()
+
+# A GoogleTest suite registered with CTest. Tests run in the build's bin directory, where the
+# libraries under test live. Usage: kdx_add_test(name SOURCES a.cc b.cc LIBS x y [ENV K=V ...])
+function(kdx_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" ${T_ENV})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    PROPERTIES ENVIRONMENT "${env}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

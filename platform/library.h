@@ -1,0 +1,49 @@
+// Loading shared libraries by path or by bare name, and symbol lookup.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+using LibraryHandle = void *;
+
+// The separator this platform joins paths with.
+inline constexpr char kPathSeparator = '/';
+
+// Joins a directory and a file name with one separator. A directory that already ends in
+// '/' or '\' gets none added; an empty directory gives the bare file name.
+std::string joinPath(const std::string &directory, const std::string &fileName);
+
+// Loads a library: a name with a separator is a path, a bare name goes through the system's
+// search order (and matches an already loaded library of that name). When the library is
+// newly mapped into the process and exports `PlatformLibraryAttach` (int(void)), that entry is
+// called once; a zero answer unloads the library again and the load fails, as a refusing
+// process-attach does on Windows. Returns nullptr on failure (see lastLoadError()).
+// Any thread.
+LibraryHandle loadLibrary(const std::string &pathOrName);
+
+// Releases one reference taken by loadLibrary. Returns false when the system refused.
+bool freeLibrary(LibraryHandle library);
+
+// Looks an exported function or object up by name; nullptr when absent or library is null.
+void *findSymbol(LibraryHandle library, const char *name);
+
+template <typename Function>
+Function findFunction(LibraryHandle library, const char *name) {
+    return reinterpret_cast<Function>(findSymbol(library, name));
+}
+
+// The text of the last failure of loadLibrary on this thread (empty when none).
+std::string lastLoadError();
+
+// The full file name of the module (executable or shared library) that contains `address`;
+// empty when unknown.
+std::string modulePath(const void *address);
+
+// The directory part of a path (without the trailing separator); empty when there is none.
+std::string directoryOf(const std::string &path);
+
+} // namespace platform
+
+// The attach entry a library may export to accept (non-zero) or refuse (0) being loaded.
+extern "C" typedef int (*PlatformLibraryAttachFunction)(void);

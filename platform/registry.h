@@ -1,0 +1,41 @@
+// The machine registry (HKEY_LOCAL_MACHINE). On POSIX it is a plain-text file whose location is
+// the environment variable KDX_REGISTRY_FILE, by default /etc/kdx/registry.txt. A missing file
+// is an empty registry. Key paths use backslashes; doubled backslashes collapse to one; key
+// and value names compare without regard to case. File format:
+//   [Software\Maker\Suite\1.4\Global]
+//   "AppsDir"="C:\\Program Files\\Suite"      (string: \\ and \" are escapes)
+//   "Count"=dword:0000002a                    (32-bit number, hex)
+// The file is read afresh at every open, so another process's change is seen.
+// All functions may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RegistryType { String, Dword, Binary };
+
+struct RegistryValue {
+    RegistryType type = RegistryType::String;
+    std::vector<std::uint8_t> data; // a string's bytes without terminator; a dword little-endian
+    std::string text() const;       // the string (or the bytes as characters)
+};
+
+// The file the registry lives in (from the environment at each call).
+std::string registryFilePath();
+
+// Windows-style status: 0 on success, 2 (not found) when the key does not exist, 5 (access
+// denied) when the file cannot be written.
+long registryOpenKey(const std::string &keyPath);   // 0 when the key exists
+long registryCreateKey(const std::string &keyPath); // creates it (and its file) when missing
+std::optional<RegistryValue> registryReadValue(const std::string &keyPath, const std::string &valueName);
+long registryWriteString(const std::string &keyPath, const std::string &valueName, const std::string &value);
+long registryWriteDword(const std::string &keyPath, const std::string &valueName, std::uint32_t value);
+
+// The canonical form of a key path: separators collapsed, no leading or trailing separator.
+std::string normalizeRegistryPath(const std::string &keyPath);
+
+} // namespace platform

@@ -1,0 +1,43 @@
+// Threads started with a requested stack size, sleep and yield.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// Stack sizes below this are raised to it: a few KiB that suffice for a 32-bit Windows
+// thread do not hold this platform's frames of formatted output and library calls.
+inline constexpr std::size_t kMinimumThreadStack = 256 * 1024;
+
+// The stack a thread really gets when `requested` bytes are asked for.
+std::size_t effectiveStackSize(std::size_t requested);
+
+// A started thread. Destroying a Thread that was neither joined nor detached detaches it.
+class Thread {
+public:
+    // Starts `body` on a new thread with at least `stackSize` bytes of stack. Returns null on
+    // failure, with the system's error number in *error when given.
+    static std::unique_ptr<Thread> start(std::function<void()> body, std::size_t stackSize,
+                                         int *error = nullptr);
+    ~Thread();
+    Thread(const Thread &) = delete;
+    Thread &operator=(const Thread &) = delete;
+
+    void join();   // waits for the end of the body; no-op when already joined or detached
+    void detach(); // lets the thread run on unowned
+    bool joinable() const;
+    // A number that identifies the thread for log lines (positive).
+    long id() const;
+
+private:
+    struct State;
+    explicit Thread(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+void sleepMs(unsigned milliseconds); // 0 yields the rest of the time slice
+void yieldThread();
+
+} // namespace platform
