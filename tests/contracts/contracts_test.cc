@@ -31,7 +31,7 @@ TEST(Contracts, GateDefinitionFieldsSitWhereTheKernelPutsThem) {
 
 TEST(Contracts, RecordsWidenOnlyTheirPointers) {
     EXPECT_EQ(offsetof(KdxRequest, command), sizeof(void *));
-    EXPECT_EQ(offsetof(KdxBlockRecord, tag), 2 * sizeof(void *) == 16 ? 16u : 8u);
+    EXPECT_EQ(offsetof(KdxBlockRecord, tag), sizeof(void *) + 4);
     EXPECT_EQ(sizeof(TagAddress), 20u);
     EXPECT_EQ(offsetof(KdxColdStartData, comOn), 12u);
     EXPECT_EQ(sizeof(ClockRecord), 16u);
