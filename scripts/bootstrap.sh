@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-base-dev fonts-dejavu-core
 )
 
 missing=()
