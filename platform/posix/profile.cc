@@ -1,0 +1,424 @@
+// Private-profile files. Reads are served from a parse cached per absolute path and checked
+// against the file's identity and time stamps at every call; writes edit the raw lines so that
+// everything they do not touch stays byte for byte as it was.
+//
+// Line rules (reading and writing agree on them):
+// - blanks (space, tab) around section names, keys and values are dropped; a UTF-8 byte order
+//   mark at the start of the file is skipped;
+// - a line whose first non-blank character is ';' is a comment;
+// - "[name]" starts a section; text after the ']' is ignored, a missing ']' ends the name at
+//   the end of the line;
+// - inside a section, "key=value" is an entry (split at the first '='); a line without '=' and
+//   a line with an empty key are ignored, as are entries before the first section.
+// Lines that a write adds or changes end in CRLF, since the files are shared with Windows
+// tools; the other lines keep their own line ends.
+
+#include "platform/profile.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
+
+#include "platform/posix/file_io.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+// Configuration files are small; anything far larger is not one.
+constexpr std::size_t kProfileSizeLimit = 16u * 1024 * 1024;
+// Beyond this many cached files the cache starts afresh (a process uses a handful).
+constexpr std::size_t kCacheLimit = 256;
+
+struct Entry {
+    std::string key;
+    std::string value;
+};
+
+struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+};
+
+struct Document {
+    std::vector<Section> sections;
+};
+
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const struct stat &info) {
+        return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool operator==(const FileStamp &other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+struct CacheEntry {
+    FileStamp stamp;
+    std::shared_ptr<const Document> document;
+};
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, CacheEntry> g_cache;
+// Serialises read-modify-write cycles of this process.
+std::mutex g_writeMutex;
+
+// ---- line classification ------------------------------------------------------------------
+
+enum class LineKind { Blank, Comment, SectionHeader, KeyValue, Other };
+
+struct LineInfo {
+    LineKind kind = LineKind::Blank;
+    std::string_view name; // section name or key
+    std::string_view value;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+LineInfo classify(std::string_view line) {
+    LineInfo info;
+    const std::string_view text = trim(line);
+    if (text.empty()) return info;
+    if (text.front() == ';') {
+        info.kind = LineKind::Comment;
+        return info;
+    }
+    if (text.front() == '[') {
+        const std::size_t close = text.find(']');
+        info.kind = LineKind::SectionHeader;
+        info.name = trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return info;
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || trim(text.substr(0, equals)).empty()) {
+        info.kind = LineKind::Other;
+        return info;
+    }
+    info.kind = LineKind::KeyValue;
+    info.name = trim(text.substr(0, equals));
+    info.value = trim(text.substr(equals + 1));
+    return info;
+}
+
+// The raw lines of a file, each with its own line end ("", "\n" or "\r\n").
+struct RawLine {
+    std::string text;
+    std::string ending;
+};
+
+std::vector<RawLine> splitLines(std::string_view content) {
+    std::vector<RawLine> lines;
+    if (content.size() >= 3 && std::memcmp(content.data(), "\xEF\xBB\xBF", 3) == 0) {
+        content.remove_prefix(3);
+    }
+    while (!content.empty()) {
+        const std::size_t newline = content.find('\n');
+        RawLine line;
+        if (newline == std::string_view::npos) {
+            line.text = std::string(content);
+            content = {};
+        } else {
+            line.text = std::string(content.substr(0, newline));
+            line.ending = "\n";
+            content.remove_prefix(newline + 1);
+        }
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.ending = line.ending.empty() ? "\r" : "\r\n";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::shared_ptr<const Document> parse(std::string_view content) {
+    auto document = std::make_shared<Document>();
+    Section *current = nullptr;
+    for (const RawLine &line : splitLines(content)) {
+        const LineInfo info = classify(line.text);
+        if (info.kind == LineKind::SectionHeader) {
+            document->sections.push_back(Section{std::string(info.name), {}});
+            current = &document->sections.back();
+        } else if (info.kind == LineKind::KeyValue && current != nullptr) {
+            current->entries.push_back(Entry{std::string(info.name), std::string(info.value)});
+        }
+    }
+    return document;
+}
+
+// ---- file names and the cache -------------------------------------------------------------
+
+// Windows-style names (".\KDXLMR01.INT") are accepted: every '\' becomes '/'.
+std::string resolvePath(const std::string &file) {
+    std::string path = file;
+    for (char &c : path) {
+        if (c == '\\') c = '/';
+    }
+    return posix::absolutePath(path);
+}
+
+// The file's parse, or null when it does not exist or cannot be read.
+std::shared_ptr<const Document> load(const std::string &path) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        g_cache.erase(path);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        const auto found = g_cache.find(path);
+        if (found != g_cache.end() && found->second.stamp == FileStamp::of(info)) {
+            return found->second.document;
+        }
+    }
+    std::string content;
+    struct stat readInfo{};
+    if (posix::readWholeFile(path, content, &readInfo, kProfileSizeLimit) != posix::ReadResult::Ok) {
+        return nullptr;
+    }
+    auto document = parse(content);
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    if (g_cache.size() >= kCacheLimit) g_cache.clear();
+    g_cache[path] = CacheEntry{FileStamp::of(readInfo), document};
+    return document;
+}
+
+void forget(const std::string &path) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.erase(path);
+}
+
+const Section *findSection(const Document &document, std::string_view name) {
+    for (const Section &section : document.sections) {
+        if (equalsIgnoreCase(section.name, name)) return &section;
+    }
+    return nullptr;
+}
+
+const Entry *findEntry(const Section &section, std::string_view key) {
+    for (const Entry &entry : section.entries) {
+        if (equalsIgnoreCase(entry.key, key)) return &entry;
+    }
+    return nullptr;
+}
+
+// Copies zero-terminated names and one more zero; a list that does not fit is cut, ends in two
+// zeros and counts size - 2.
+template <typename Names>
+std::size_t copyList(const Names &names, char *buffer, std::size_t size) {
+    std::size_t position = 0;
+    for (const std::string &name : names) {
+        if (position + name.size() + 2 > size) {
+            if (size < 2) {
+                buffer[0] = '\0';
+                return 0;
+            }
+            const std::size_t room = size - 2 - position;
+            std::memcpy(buffer + position, name.data(), room < name.size() ? room : name.size());
+            buffer[size - 2] = '\0';
+            buffer[size - 1] = '\0';
+            return size - 2;
+        }
+        std::memcpy(buffer + position, name.data(), name.size());
+        position += name.size();
+        buffer[position++] = '\0';
+    }
+    buffer[position] = '\0';
+    return position;
+}
+
+std::vector<std::string> sectionNames(const Document &document) {
+    std::vector<std::string> names;
+    names.reserve(document.sections.size());
+    for (const Section &section : document.sections) names.push_back(section.name);
+    return names;
+}
+
+std::vector<std::string> keyNames(const Section &section) {
+    std::vector<std::string> names;
+    names.reserve(section.entries.size());
+    for (const Entry &entry : section.entries) names.push_back(entry.key);
+    return names;
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// A section or key name that the reader would give back unchanged.
+bool storableName(std::string_view name, bool isKey) {
+    if (name.empty() || trim(name) != name || hasLineBreak(name)) return false;
+    if (isKey) return name.find('=') == std::string_view::npos && name.front() != ';' && name.front() != '[';
+    return name.find(']') == std::string_view::npos;
+}
+
+std::string entryLine(std::string_view key, std::string_view value) {
+    std::string line(key);
+    line += '=';
+    line += value;
+    return line;
+}
+
+// Applies one write to the lines; false when nothing changes.
+bool edit(std::vector<RawLine> &lines, std::string_view section, const char *key, const char *value) {
+    const std::string kEnd = "\r\n";
+    // Where each section with the wanted name starts and ends (end = the next header or EOF).
+    struct Span {
+        std::size_t header;
+        std::size_t end;
+    };
+    std::vector<Span> spans;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineInfo info = classify(lines[i].text);
+        if (info.kind != LineKind::SectionHeader) continue;
+        if (!spans.empty() && spans.back().end == lines.size()) spans.back().end = i;
+        if (equalsIgnoreCase(info.name, section)) spans.push_back(Span{i, lines.size()});
+    }
+
+    if (key == nullptr) {
+        // Every section of that name goes, so that none reads back afterwards.
+        if (spans.empty()) return false;
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
+                        lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+        }
+        return true;
+    }
+
+    if (value == nullptr) {
+        // Every entry of that key in the section that reads serve (the first of its name).
+        if (spans.empty()) return false;
+        bool removed = false;
+        for (std::size_t i = spans.front().end; i-- > spans.front().header + 1;) {
+            const LineInfo info = classify(lines[i].text);
+            if (info.kind == LineKind::KeyValue && equalsIgnoreCase(info.name, key)) {
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+            }
+        }
+        return removed;
+    }
+
+    auto terminateLast = [&]() {
+        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = kEnd;
+    };
+
+    if (spans.empty()) {
+        terminateLast();
+        lines.push_back(RawLine{"[" + std::string(section) + "]", kEnd});
+        lines.push_back(RawLine{entryLine(key, value), kEnd});
+        return true;
+    }
+    const Span span = spans.front();
+    std::size_t lastContent = span.header;
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        const LineInfo info = classify(lines[i].text);
+        if (info.kind == LineKind::KeyValue && equalsIgnoreCase(info.name, key)) {
+            const std::string replacement = entryLine(info.name, value);
+            if (lines[i].text == replacement) return false;
+            lines[i].text = replacement;
+            if (lines[i].ending.empty() && i + 1 < lines.size()) lines[i].ending = kEnd;
+            return true;
+        }
+        if (info.kind == LineKind::KeyValue || info.kind == LineKind::Other) lastContent = i;
+    }
+    // A new key goes after the section's last entry, before blank lines and comments that
+    // lead into the next section.
+    if (lines[lastContent].ending.empty()) lines[lastContent].ending = kEnd;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), RawLine{entryLine(key, value), kEnd});
+    return true;
+}
+
+} // namespace
+
+std::size_t getProfileString(const std::string &file, const char *section, const char *key,
+                             const char *defaultText, char *buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    const char *fallback = defaultText != nullptr ? defaultText : "";
+    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    if (section == nullptr) {
+        return copyList(document ? sectionNames(*document) : std::vector<std::string>{}, buffer, size);
+    }
+    const Section *found = document ? findSection(*document, section) : nullptr;
+    if (found == nullptr || found->entries.empty()) return copyBounded(buffer, size, fallback);
+    if (key == nullptr) return copyList(keyNames(*found), buffer, size);
+    const Entry *entry = findEntry(*found, key);
+    return copyBounded(buffer, size, entry != nullptr ? std::string_view(entry->value) : std::string_view(fallback));
+}
+
+std::optional<std::string> readProfileValue(const std::string &file, const std::string &section,
+                                            const std::string &key) {
+    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    const Section *found = document ? findSection(*document, section) : nullptr;
+    const Entry *entry = found != nullptr ? findEntry(*found, key) : nullptr;
+    if (entry == nullptr) return std::nullopt;
+    return entry->value;
+}
+
+std::vector<std::string> profileKeyNames(const std::string &file, const std::string &section) {
+    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    const Section *found = document ? findSection(*document, section) : nullptr;
+    return found != nullptr ? keyNames(*found) : std::vector<std::string>{};
+}
+
+std::vector<std::string> profileSectionNames(const std::string &file) {
+    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    return document ? sectionNames(*document) : std::vector<std::string>{};
+}
+
+bool profileFileExists(const std::string &file) {
+    struct stat info{};
+    return ::stat(resolvePath(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool writeProfileString(const std::string &file, const char *section, const char *key,
+                        const char *value) {
+    if (section == nullptr || !storableName(section, false)) return false;
+    if (key != nullptr && !storableName(key, true)) return false;
+    if (value != nullptr && hasLineBreak(value)) return false;
+
+    const std::string path = resolvePath(file);
+    std::lock_guard<std::mutex> lock(g_writeMutex);
+    std::string content;
+    const posix::ReadResult read = posix::readWholeFile(path, content, nullptr, kProfileSizeLimit);
+    if (read == posix::ReadResult::Failed) return false;
+    if (read == posix::ReadResult::Missing && (key == nullptr || value == nullptr)) {
+        return true; // nothing to delete
+    }
+    std::vector<RawLine> lines = splitLines(content);
+    if (!edit(lines, section, key, value)) return true;
+    std::string output;
+    output.reserve(content.size() + 64);
+    for (const RawLine &line : lines) {
+        output += line.text;
+        output += line.ending;
+    }
+    const bool written = posix::replaceFile(path, output, false);
+    forget(path);
+    return written;
+}
+
+void flushProfileCache() {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.clear();
+}
+
+} // namespace platform
