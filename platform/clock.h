@@ -16,7 +16,8 @@ std::int64_t wallClockMilliseconds();
 bool localTime(std::int64_t seconds, std::tm &out);
 
 // mktime: normalises `broken` (month 13 becomes January of the next year) and returns the
-// calendar time in seconds, or -1 when it cannot be represented.
+// calendar time in seconds, or -1 when it cannot be represented. tm_isdst is used as the caller
+// left it (negative: let the system decide).
 std::int64_t makeTime(std::tm &broken);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the Windows tick count.

@@ -18,7 +18,9 @@ std::string joinPath(const std::string &directory, const std::string &fileName);
 // search order (and matches an already loaded library of that name). When the library is
 // newly mapped into the process and exports `PlatformLibraryAttach` (int(void)), that entry is
 // called once; a zero answer unloads the library again and the load fails, as a refusing
-// process-attach does on Windows. Returns nullptr on failure (see lastLoadError()).
+// process-attach does on Windows; lastLoadError() then reads "library refused to load: "
+// and the name given. Only the library's own entry counts, not one of its dependencies'.
+// Returns nullptr on failure (see lastLoadError()).
 // Any thread.
 LibraryHandle loadLibrary(const std::string &pathOrName);
 
@@ -36,8 +38,8 @@ Function findFunction(LibraryHandle library, const char *name) {
 // The text of the last failure of loadLibrary on this thread (empty when none).
 std::string lastLoadError();
 
-// The full file name of the module (executable or shared library) that contains `address`;
-// empty when unknown.
+// The full file name of the module (executable or shared library) that contains `address`,
+// made absolute with symbolic links resolved when possible; empty when unknown.
 std::string modulePath(const void *address);
 
 // The directory part of a path (without the trailing separator); empty when there is none.

@@ -3,8 +3,14 @@
 // - values are returned as written (leading and trailing blanks of a value are dropped, no
 //   quotes or escapes are interpreted); LF and CRLF line ends are both read;
 // - a section that does not exist, or that lists no key, counts as absent;
-// - results are cut to the caller's buffer, always zero-terminated.
-// A file is parsed once and served from memory until its size, time or inode changes.
+// - results are cut to the caller's buffer, always zero-terminated;
+// - a line whose first non-blank character is ';' is a comment; "[name]" starts a section;
+//   "key=value" splits at the first '='; a line without '=' (or with nothing before it) is
+//   ignored, and so are entries before the first section.
+// File names may be Windows-style (".\\KDXLMR01.INT"): every '\\' counts as '/', and relative
+// names are taken from the current directory at the call.
+// A file is parsed once and served from memory until its inode, size, modification or change
+// time (to the nanosecond) differs; every read costs one stat.
 // All functions may be called from any thread.
 #pragma once
 
@@ -33,8 +39,15 @@ std::vector<std::string> profileSectionNames(const std::string &file);
 bool profileFileExists(const std::string &file);
 
 // WritePrivateProfileString's contract: creates the file, the section and the key as needed
-// and replaces the first matching key's value; a null value deletes the key, a null key deletes
-// the whole section. Returns false when the file cannot be written.
+// and replaces the first matching key's value in place; a new key goes after the last entry of
+// its section, a new section at the end of the file. A null value deletes the key (every
+// listing of it in the first section of that name), a null key deletes every section of that
+// name; deleting what is absent succeeds without writing. Lines the write adds or changes end
+// in CRLF (the files are shared with Windows tools); every other line stays byte for byte. The
+// file is replaced atomically (temporary file and rename), so readers never see half a file.
+// Returns false when the file cannot be written, when `section` is null, or when a name or
+// value cannot be read back as given (line breaks; a key with '=' or starting with ';' or '[';
+// a section name with ']'; names with blanks around them).
 bool writeProfileString(const std::string &file, const char *section, const char *key,
                         const char *value);
 

@@ -5,7 +5,13 @@
 //   [Software\Maker\Suite\1.4\Global]
 //   "AppsDir"="C:\\Program Files\\Suite"      (string: \\ and \" are escapes)
 //   "Count"=dword:0000002a                    (32-bit number, hex)
-// The file is read afresh at every open, so another process's change is seen.
+//   "Blob"=hex:aa,bb                          (bytes; a trailing '\' continues the line)
+//   @="text"                                  (the key's unnamed value)
+// An optional "HKEY_LOCAL_MACHINE\" prefix of a key path in the file is dropped; lines starting
+// with ';' or '#' and unrecognised lines are skipped. A key exists when it or a key below it is
+// listed. The first listing of a value wins. Writes replace the file atomically, keep every
+// other line as it was and create missing directories.
+// The file is read afresh at every call, so another process's change is seen.
 // All functions may be called from any thread.
 #pragma once
 
@@ -28,7 +34,8 @@ struct RegistryValue {
 std::string registryFilePath();
 
 // Windows-style status: 0 on success, 2 (not found) when the key does not exist, 5 (access
-// denied) when the file cannot be written.
+// denied) when the file cannot be read or written, 87 (invalid parameter) for a name or value
+// with a line break. The write functions create the key when it is missing.
 long registryOpenKey(const std::string &keyPath);   // 0 when the key exists
 long registryCreateKey(const std::string &keyPath); // creates it (and its file) when missing
 std::optional<RegistryValue> registryReadValue(const std::string &keyPath, const std::string &valueName);

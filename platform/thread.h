@@ -11,14 +11,16 @@ namespace platform {
 // thread do not hold this platform's frames of formatted output and library calls.
 inline constexpr std::size_t kMinimumThreadStack = 256 * 1024;
 
-// The stack a thread really gets when `requested` bytes are asked for.
+// The stack a thread really gets when `requested` bytes are asked for: the largest of
+// `requested`, kMinimumThreadStack and the system's minimum, rounded up to whole pages.
 std::size_t effectiveStackSize(std::size_t requested);
 
 // A started thread. Destroying a Thread that was neither joined nor detached detaches it.
 class Thread {
 public:
-    // Starts `body` on a new thread with at least `stackSize` bytes of stack. Returns null on
-    // failure, with the system's error number in *error when given.
+    // Starts `body` on a new thread with effectiveStackSize(stackSize) bytes of stack. Returns
+    // null on failure, with the system's error number in *error when given (0 on success).
+    // An exception escaping `body` is swallowed: the thread ends, the process does not.
     static std::unique_ptr<Thread> start(std::function<void()> body, std::size_t stackSize,
                                          int *error = nullptr);
     ~Thread();

@@ -335,7 +335,6 @@ bool edit(std::vector<RawLine> &lines, std::string_view section, const char *key
             const std::string replacement = entryLine(info.name, value);
             if (lines[i].text == replacement) return false;
             lines[i].text = replacement;
-            if (lines[i].ending.empty() && i + 1 < lines.size()) lines[i].ending = kEnd;
             return true;
         }
         if (info.kind == LineKind::KeyValue || info.kind == LineKind::Other) lastContent = i;
@@ -407,6 +406,7 @@ bool writeProfileString(const std::string &file, const char *section, const char
     if (!edit(lines, section, key, value)) return true;
     std::string output;
     output.reserve(content.size() + 64);
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) output = "\xEF\xBB\xBF";
     for (const RawLine &line : lines) {
         output += line.text;
         output += line.ending;

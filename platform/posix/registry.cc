@@ -222,6 +222,43 @@ std::string valueLine(const std::string &name, const std::string &data) {
     return (name.empty() ? std::string("@") : "\"" + escape(name) + "\"") + "=" + data;
 }
 
+// Where a write goes: the first listing of the key, the value's line in it, and the line after
+// which a new value is added.
+struct WritePlace {
+    bool keyFound = false;
+    const LogicalLine *valueLine = nullptr;
+    std::string existingName;
+    std::size_t insertAfter = 0;
+};
+
+WritePlace findWritePlace(const RegistryFile &file, const std::string &path, const std::string *name) {
+    WritePlace place;
+    for (const LogicalLine &line : file.logical) {
+        const auto listed = headerPath(line.text);
+        if (!place.keyFound) {
+            if (listed && equalsIgnoreCase(*listed, path)) {
+                place.keyFound = true;
+                place.insertAfter = line.first;
+            }
+            continue;
+        }
+        if (listed) break; // the next key begins
+        std::string_view ignored;
+        const auto listedName = valueName(line.text, ignored);
+        if (name != nullptr && listedName && equalsIgnoreCase(*listedName, *name)) {
+            place.valueLine = &line;
+            place.existingName = *listedName;
+            return place;
+        }
+        // New values go after the key's last value, before comments leading into the next key.
+        if (!line.text.empty() && line.text.front() != ';' && line.text.front() != '#') {
+            place.insertAfter = line.first + line.count - 1;
+        }
+    }
+    return place;
+}
+
+// Creates the key (name null) or sets one of its values to `data` (already in file form).
 long writeValue(const std::string &keyPath, const std::string *name, const std::string &data) {
     const std::string path = normalizeRegistryPath(keyPath);
     if (path.empty() && name == nullptr) return kSuccess; // the root always exists
@@ -233,55 +270,24 @@ long writeValue(const std::string &keyPath, const std::string *name, const std::
     if (!file.readable) return kAccessDenied;
     if (name == nullptr && keyListed(file, path)) return kSuccess;
 
-    // The first listing of the key, and where it ends.
-    std::size_t header = file.lines.size();
-    std::size_t end = file.lines.size();
-    std::size_t lastContent = 0;
-    for (const LogicalLine &line : file.logical) {
-        const auto listed = headerPath(line.text);
-        if (header == file.lines.size()) {
-            if (listed && equalsIgnoreCase(*listed, path)) {
-                header = line.first;
-                lastContent = line.first;
-            }
-            continue;
-        }
-        if (listed) {
-            end = line.first;
-            break;
-        }
-        if (name != nullptr) {
-            std::string_view ignored;
-            const auto listedName = valueName(line.text, ignored);
-            if (listedName && equalsIgnoreCase(*listedName, *name)) {
-                // Replace the value in place (with its continuation lines).
-                std::vector<std::string> &lines = file.lines;
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line.first + 1),
-                            lines.begin() + static_cast<std::ptrdiff_t>(line.first + line.count));
-                lines[line.first] = valueLine(*listedName, data);
-                header = end = lines.size() + 1; // marks "done"
-                break;
-            }
-        }
-        if (!line.text.empty() && line.text.front() != ';' && line.text.front() != '#') {
-            lastContent = line.first + line.count - 1;
-        }
-    }
+    const WritePlace place = findWritePlace(file, path, name);
     std::vector<std::string> &lines = file.lines;
-    if (header <= lines.size()) {
-        if (header == lines.size()) {
-            if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
-            lines.push_back("[" + path + "]");
-            if (name != nullptr) lines.push_back(valueLine(*name, data));
-        } else if (name != nullptr) {
-            (void)end;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), valueLine(*name, data));
-        }
+    if (place.valueLine != nullptr) {
+        const std::size_t first = place.valueLine->first;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                    lines.begin() + static_cast<std::ptrdiff_t>(first + place.valueLine->count));
+        lines[first] = valueLine(place.existingName, data);
+    } else if (place.keyFound) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.insertAfter + 1), valueLine(*name, data));
+    } else {
+        if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+        lines.push_back("[" + path + "]");
+        if (name != nullptr) lines.push_back(valueLine(*name, data));
     }
     std::string output;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        output += lines[i];
-        if (i + 1 < lines.size() || !lines[i].empty()) output += '\n';
+    for (const std::string &line : lines) {
+        output += line;
+        output += '\n';
     }
     return posix::replaceFile(registryFilePath(), output, true) ? kSuccess : kAccessDenied;
 }

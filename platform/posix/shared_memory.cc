@@ -71,6 +71,11 @@ std::unique_ptr<SharedMemory> SharedMemory::createOrOpen(const std::string &name
                 return nullptr;
             }
             if (static_cast<std::size_t>(info.st_size) >= size) break;
+            // ftruncate sets the size in one step: a non-zero smaller block is another one.
+            if (info.st_size != 0) {
+                ::close(fd);
+                return nullptr;
+            }
             if (++step > kSizeWaitSteps) {
                 ::close(fd);
                 return nullptr;
