@@ -1,5 +1,10 @@
 // VektCom.Dll: the communication suite's common library (ticks, time-outs, short delays, a
 // message box that finds its owner, the single-load guard and the status texts).
+//
+// Exports: the classes CComCounter and CComTimeout (constructors, assignment, members),
+// ComGetTickCount, ComTickDelay, ComGetTickCountFromLastCall, ComDllMessageBox, ComLoadString,
+// ComSetMessageBoxHandler and the platform loader's attach entry PlatformLibraryAttach.
+// Everything may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +15,13 @@
 #define VEKTCOM_API
 #endif
 
+// Milliseconds from the high-resolution counter (or the system tick when there is none).
 class VEKTCOM_API CComCounter {
 public:
-    CComCounter();
-    CComCounter &operator=(const CComCounter &other);
+    CComCounter(); // queries the frequency; sets available
+    CComCounter(const CComCounter &other) = default;
+    CComCounter &operator=(const CComCounter &other); // member-wise
+    // Counter × 1000 ÷ frequency, low 32 bits: wraps after 2^32 ms.
     unsigned long GetTickCount();
 
     std::int64_t frequency;
@@ -22,9 +30,12 @@ public:
 
 class VEKTCOM_API CComTimeout {
 public:
-    explicit CComTimeout(unsigned long duration);
-    CComTimeout &operator=(const CComTimeout &other);
+    explicit CComTimeout(unsigned long duration); // starts now
+    CComTimeout(const CComTimeout &other) = default;
+    CComTimeout &operator=(const CComTimeout &other); // member-wise
+    // Starts again; a duration of 0 keeps the stored one.
     void Restart(unsigned long duration);
+    // Milliseconds left, 0 once expired.
     unsigned long Remainder() const;
 
     std::uint32_t start;
@@ -32,16 +43,43 @@ public:
 };
 
 extern "C" {
+// The tick count in milliseconds of the library's counter (wraps at 2^32).
 VEKTCOM_API std::uint32_t ComGetTickCount(void);
+// Waits: up to 50 ms by spinning on the counter, longer by sleeping; 0 returns at once.
 VEKTCOM_API void ComTickDelay(std::uint32_t milliseconds);
+// Milliseconds since the previous call in any process that holds the same shared block;
+// stores the current tick (also into *currentTick when not null) as the new last tick.
 VEKTCOM_API std::uint32_t ComGetTickCountFromLastCall(std::uint32_t *currentTick);
+// Shows caption and text with an OK button and returns the result (1 for OK). Without a
+// graphical session, or with one but no handler registered, caption and text go to stderr.
 VEKTCOM_API int ComDllMessageBox(const char *caption, const char *text);
-// The string table: copies the string of `id` into buffer (cut to size); returns its length,
-// 0 when the id has no string.
+// The string table: copies the string of `id` into buffer, cut to size - 1 characters and
+// zero-terminated; returns the number of characters copied, 0 when the id has no string (or
+// buffer is null or size not positive).
 VEKTCOM_API int ComLoadString(unsigned id, char *buffer, int size);
+
+// A graphical program shows ComDllMessageBox's boxes itself: the handler receives caption and
+// text and returns the box's result. It owns finding the owner window (the process's active
+// modal, else its active window, else none). nullptr removes it.
+typedef int (*ComMessageBoxHandler)(const char *caption, const char *text);
+VEKTCOM_API void ComSetMessageBoxHandler(ComMessageBoxHandler handler);
 }
 
 // Elapsed milliseconds from tick a to tick b; one less across the counter's wrap.
 inline std::uint32_t ComElapsed(std::uint32_t a, std::uint32_t b) {
     return b >= a ? b - a : b - a - 1u;
+}
+
+// Milliseconds of a counter value at `frequency` counts per second, low 32 bits. Whole seconds
+// and the remainder are scaled apart: counter × 1000 in 64 bits overflows after about 106 days
+// at nanosecond resolution.
+inline std::uint32_t ComCountToMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
+    if (frequency == 0) return 0;
+    const std::uint64_t seconds = counter / frequency;
+    const std::uint64_t rest = counter % frequency; // < frequency
+    std::uint64_t restMs = frequency <= UINT64_MAX / 1000u ? rest * 1000u / frequency
+                                                             : rest / (frequency / 1000u);
+    if (restMs > 999u) restMs = 999u; // the coarse path may round up to a whole second
+    // Only the low 32 bits are kept, so seconds × 1000 may wrap in 64 bits harmlessly.
+    return static_cast<std::uint32_t>(seconds * 1000u + restMs);
 }
