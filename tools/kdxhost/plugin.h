@@ -1,0 +1,27 @@
+// The host's view of a driver plug-in: a loaded library and its one entry, KdxMain.
+#pragma once
+
+#include <string>
+
+#include "kdx.h"
+
+namespace kdxhost {
+
+class Plugin {
+public:
+    // Loads the plug-in from `path`; false with a reason in error() when it cannot be used.
+    bool load(const std::string &path);
+    ~Plugin();
+
+    bool loaded() const { return main_ != nullptr; }
+    const std::string &error() const { return error_; }
+
+    int32_t call(uint32_t command, CTvxDrv *driver, uint32_t driverNumber, void *data) const;
+
+private:
+    void *library_ = nullptr;
+    KdxMainFunction main_ = nullptr;
+    std::string error_;
+};
+
+} // namespace kdxhost
