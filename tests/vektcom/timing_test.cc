@@ -1,0 +1,249 @@
+// Ticks, the elapsed-time rule, time-outs and delays of VektCom.Dll.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <sys/resource.h>
+#include <time.h>
+
+#include "common/vektcom.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
+
+namespace {
+
+struct ElapsedCase {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t expected;
+};
+
+void PrintTo(const ElapsedCase &c, std::ostream *out) {
+    *out << std::hex << "0x" << c.from << "_to_0x" << c.to;
+}
+
+class ElapsedRule : public ::testing::TestWithParam<ElapsedCase> {};
+
+TEST_P(ElapsedRule, CountsMillisecondsAndOneLessAcrossTheWrap) {
+    const ElapsedCase c = GetParam();
+    EXPECT_EQ(ComElapsed(c.from, c.to), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElapsedRule,
+    ::testing::Values(ElapsedCase{100, 100, 0}, ElapsedCase{100, 250, 150},
+                      ElapsedCase{0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                      // 16 ms before the wrap to 16 ms after it.
+                      ElapsedCase{0xFFFFFFF0u, 0x10u, 31}, ElapsedCase{0xFFFFFFFFu, 0, 0},
+                      ElapsedCase{0xFFFFFFFFu, 1, 1},
+                      // A start after the current tick reads as a wrap almost all the way round.
+                      ElapsedCase{5, 4, 0xFFFFFFFEu}));
+
+__extension__ typedef unsigned __int128 Wide;
+
+struct CountCase {
+    std::uint64_t counter;
+    std::uint64_t frequency;
+};
+
+void PrintTo(const CountCase &c, std::ostream *out) { *out << c.counter << "_at_" << c.frequency; }
+
+class CountToMilliseconds : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountToMilliseconds, MatchesExactArithmeticWithoutOverflow) {
+    const CountCase c = GetParam();
+    const auto exact = static_cast<std::uint32_t>(static_cast<Wide>(c.counter) * 1000u / c.frequency);
+    EXPECT_EQ(ComCountToMilliseconds(c.counter, c.frequency), exact)
+        << "counter " << c.counter << " at " << c.frequency << "/s";
+}
+
+constexpr std::uint64_t kNs = 1000000000u;
+constexpr std::uint64_t kDay = 86400u;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountToMilliseconds,
+    ::testing::Values(CountCase{0, kNs}, CountCase{1500000000u, kNs}, CountCase{999999u, kNs},
+                      // Past 106 (signed) and 213 (unsigned) days of uptime at ns resolution
+                      // counter x 1000 no longer fits in 64 bits.
+                      CountCase{107 * kDay * kNs + 123456789u, kNs},
+                      CountCase{300 * kDay * kNs + 987654321u, kNs},
+                      CountCase{UINT64_MAX, kNs}, CountCase{3579545u * 10u + 1789772u, 3579545u},
+                      CountCase{UINT64_MAX - 7, 10000000u}, CountCase{123456789u, 1000u},
+                      CountCase{UINT64_MAX, 1}));
+
+TEST(CountToMilliseconds, ZeroFrequencyGivesZeroInsteadOfDividing) {
+    EXPECT_EQ(ComCountToMilliseconds(12345, 0), 0u);
+}
+
+TEST(ComCounter, MeasuresMillisecondsOfTheSystemTick) {
+    CComCounter counter;
+    EXPECT_NE(counter.available, 0);
+    EXPECT_GT(counter.frequency, 0);
+    // The library's ticks run in milliseconds on the same time base as the system tick.
+    const std::uint32_t before = platform::tickCountMs();
+    const std::uint32_t library = ComGetTickCount();
+    const auto own = static_cast<std::uint32_t>(counter.GetTickCount());
+    const std::uint32_t after = platform::tickCountMs();
+    EXPECT_LE(ComElapsed(before, library), ComElapsed(before, after));
+    EXPECT_LE(ComElapsed(before, own), ComElapsed(before, after));
+}
+
+TEST(ComCounter, WithoutHighResolutionCounterUsesTheSystemTick) {
+    CComCounter counter;
+    counter.available = 0;
+    const std::uint32_t before = platform::tickCountMs();
+    const auto tick = static_cast<std::uint32_t>(counter.GetTickCount());
+    const std::uint32_t after = platform::tickCountMs();
+    EXPECT_LE(ComElapsed(before, tick), ComElapsed(before, after));
+}
+
+TEST(Assignment, CopiesEveryMember) {
+    CComCounter counter;
+    CComCounter other;
+    other.frequency = 7;
+    other.available = 0;
+    CComCounter &result = (counter = other);
+    EXPECT_EQ(&result, &counter);
+    EXPECT_EQ(counter.frequency, 7);
+    EXPECT_EQ(counter.available, 0);
+
+    CComTimeout timeout(10);
+    CComTimeout source(20);
+    source.start = 0xDEADBEEFu;
+    CComTimeout &assigned = (timeout = source);
+    EXPECT_EQ(&assigned, &timeout);
+    EXPECT_EQ(timeout.start, 0xDEADBEEFu);
+    EXPECT_EQ(timeout.duration, 20u);
+}
+
+TEST(ComTimeout, JustStartedHasAboutItsDurationLeftAndNoneAfterIt) {
+    CComTimeout timeout(100);
+    const unsigned long left = timeout.Remainder();
+    EXPECT_LE(left, 100u);
+    EXPECT_GE(left, 50u); // "at once", with room for a slow machine
+    platform::sleepMs(150);
+    EXPECT_EQ(timeout.Remainder(), 0u);
+}
+
+struct RemainderCase {
+    const char *name;
+    std::int64_t startOffset; // start relative to now, in ms
+    std::uint32_t duration;
+    unsigned long atMost;
+    unsigned long atLeast;
+};
+
+void PrintTo(const RemainderCase &c, std::ostream *out) { *out << c.name; }
+
+class TimeoutRemainder : public ::testing::TestWithParam<RemainderCase> {};
+
+TEST_P(TimeoutRemainder, FollowsTheElapsedTimeRule) {
+    const RemainderCase c = GetParam();
+    CComTimeout timeout(c.duration);
+    timeout.start = static_cast<std::uint32_t>(ComGetTickCount() + c.startOffset);
+    const unsigned long left = timeout.Remainder();
+    EXPECT_LE(left, c.atMost);
+    EXPECT_GE(left, c.atLeast);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeoutRemainder,
+    ::testing::Values(RemainderCase{"PartlyElapsed", -30, 100, 70, 20},
+                      RemainderCase{"ElapsedEqualsDuration", -100, 100, 0, 0},
+                      // Elapsed far beyond the duration must not wrap round to a large remainder.
+                      RemainderCase{"LongExpired", -5000, 100, 0, 0},
+                      // A start ahead of the counter counts as nearly 2^32 ms elapsed.
+                      RemainderCase{"StartAhead", 10, 100, 0, 0}),
+    [](const ::testing::TestParamInfo<RemainderCase> &info) { return info.param.name; });
+
+TEST(ComTimeout, RestartWithZeroKeepsTheDurationAndMeasuresAgain) {
+    CComTimeout timeout(100);
+    timeout.start = ComGetTickCount() - 80;
+    ASSERT_LE(timeout.Remainder(), 20u);
+    timeout.Restart(0);
+    EXPECT_EQ(timeout.duration, 100u);
+    EXPECT_GE(timeout.Remainder(), 50u);
+
+    timeout.Restart(300);
+    EXPECT_EQ(timeout.duration, 300u);
+    EXPECT_GT(timeout.Remainder(), 100u);
+}
+
+// What the calling thread spent during one delay: CPU time and voluntary context switches.
+struct DelayCost {
+    double wallMs;
+    double cpuMs;
+    long voluntarySwitches;
+};
+
+double nowMs(clockid_t clock) {
+    timespec value{};
+    clock_gettime(clock, &value);
+    return static_cast<double>(value.tv_sec) * 1000.0 + static_cast<double>(value.tv_nsec) / 1e6;
+}
+
+long voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+DelayCost measureDelay(std::uint32_t milliseconds) {
+    const long switchesBefore = voluntarySwitches();
+    const double wallBefore = nowMs(CLOCK_MONOTONIC);
+    const double cpuBefore = nowMs(CLOCK_THREAD_CPUTIME_ID);
+    ComTickDelay(milliseconds);
+    const double cpuAfter = nowMs(CLOCK_THREAD_CPUTIME_ID);
+    const double wallAfter = nowMs(CLOCK_MONOTONIC);
+    return {wallAfter - wallBefore, cpuAfter - cpuBefore, voluntarySwitches() - switchesBefore};
+}
+
+// A spinning thread never gives the processor up by itself and burns about the delay in CPU
+// time; a sleeping one blocks at least once and burns almost none. A busy machine may take the
+// processor away from a spin, so a few tries are allowed before calling it a sleep.
+TEST(ComTickDelay, FiftyMillisecondsSpin) {
+    ComTickDelay(1); // first calls resolve symbols and touch pages
+    bool spun = false;
+    for (int attempt = 0; attempt < 5 && !spun; ++attempt) {
+        const DelayCost cost = measureDelay(50);
+        EXPECT_GE(cost.wallMs, 49.0);
+        EXPECT_EQ(cost.voluntarySwitches, 0) << "the 50 ms delay blocked";
+        spun = cost.cpuMs >= 25.0;
+    }
+    EXPECT_TRUE(spun) << "the 50 ms delay did not burn CPU time";
+}
+
+TEST(ComTickDelay, FiftyOneMillisecondsSleep) {
+    bool slept = false;
+    for (int attempt = 0; attempt < 3 && !slept; ++attempt) {
+        const DelayCost cost = measureDelay(51);
+        EXPECT_GE(cost.wallMs, 51.0);
+        EXPECT_GE(cost.voluntarySwitches, 1) << "the 51 ms delay never blocked";
+        slept = cost.cpuMs < 25.0;
+    }
+    EXPECT_TRUE(slept) << "the 51 ms delay burned CPU time";
+}
+
+TEST(ComTickDelay, ZeroReturnsWithoutBlocking) {
+    const DelayCost cost = measureDelay(0);
+    EXPECT_EQ(cost.voluntarySwitches, 0);
+}
+
+// This process links the library without the platform loader's attach, so the last tick is
+// the process's own; the shared block is covered with two processes in guard_test.cc.
+TEST(ComGetTickCountFromLastCall, MeasuresFromThePreviousCallAndReportsTheCurrentTick) {
+    std::uint32_t first = 0;
+    ComGetTickCountFromLastCall(&first);
+    platform::sleepMs(20);
+    std::uint32_t second = 0;
+    const std::uint32_t elapsed = ComGetTickCountFromLastCall(&second);
+    EXPECT_EQ(elapsed, ComElapsed(first, second));
+    EXPECT_GE(elapsed, 19u);
+
+    const std::uint32_t before = ComGetTickCount();
+    ComGetTickCountFromLastCall(nullptr); // stores the tick all the same
+    std::uint32_t third = 0;
+    EXPECT_LE(ComGetTickCountFromLastCall(&third), ComElapsed(before, third));
+}
+
+} // namespace
