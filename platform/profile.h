@@ -7,7 +7,7 @@
 // - a line whose first non-blank character is ';' is a comment; "[name]" starts a section;
 //   "key=value" splits at the first '='; a line without '=' (or with nothing before it) is
 //   ignored, and so are entries before the first section.
-// File names may be Windows-style (".\\KDXLMR01.INT"): every '\\' counts as '/', and relative
+// File names may be Windows-style (".\KDXLMR01.INT"): every '\' counts as '/', and relative
 // names are taken from the current directory at the call.
 // A file is parsed once and served from memory until its inode, size, modification or change
 // time (to the nanosecond) differs; every read costs one stat.
@@ -42,8 +42,9 @@ bool profileFileExists(const std::string &file);
 // and replaces the first matching key's value in place; a new key goes after the last entry of
 // its section, a new section at the end of the file. A null value deletes the key (every
 // listing of it in the first section of that name), a null key deletes every section of that
-// name; deleting what is absent succeeds without writing. Lines the write adds or changes end
-// in CRLF (the files are shared with Windows tools); every other line stays byte for byte. The
+// name; deleting what is absent succeeds without writing. Lines the write adds end in CRLF
+// (the files are shared with Windows tools); a replaced line keeps its own line end, and every
+// other line stays byte for byte. The
 // file is replaced atomically (temporary file and rename), so readers never see half a file.
 // Returns false when the file cannot be written, when `section` is null, or when a name or
 // value cannot be read back as given (line breaks; a key with '=' or starting with ';' or '[';

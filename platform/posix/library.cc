@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 namespace platform {
@@ -94,9 +95,12 @@ std::string modulePath(const void *address) {
         info.dli_fname[0] == '\0') {
         return {};
     }
-    // The main program's entry reads as its invocation name; /proc knows its real file.
+    // The main program's entry reads as its invocation name, which may be relative to a
+    // directory left long ago; /proc knows its real file.
     std::string name = info.dli_fname;
-    if (name.find('/') == std::string::npos) {
+    Dl_info mainInfo{};
+    const void *mainHeaders = reinterpret_cast<const void *>(::getauxval(AT_PHDR));
+    if (mainHeaders != nullptr && ::dladdr(mainHeaders, &mainInfo) != 0 && mainInfo.dli_fbase == info.dli_fbase) {
         char self[PATH_MAX];
         const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
         if (length > 0) {

@@ -10,8 +10,8 @@
 //   the end of the line;
 // - inside a section, "key=value" is an entry (split at the first '='); a line without '=' and
 //   a line with an empty key are ignored, as are entries before the first section.
-// Lines that a write adds or changes end in CRLF, since the files are shared with Windows
-// tools; the other lines keep their own line ends.
+// Lines that a write adds end in CRLF, since the files are shared with Windows tools; a
+// replaced line keeps its own line end.
 
 #include "platform/profile.h"
 
@@ -231,7 +231,8 @@ std::size_t copyList(const Names &names, char *buffer, std::size_t size) {
                 buffer[0] = '\0';
                 return 0;
             }
-            const std::size_t room = size - 2 - position;
+            // The previous name may already end at size - 2; then nothing of this one fits.
+            const std::size_t room = position < size - 2 ? size - 2 - position : 0;
             std::memcpy(buffer + position, name.data(), room < name.size() ? room : name.size());
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';

@@ -1,0 +1,124 @@
+#include "platform/library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <thread>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string binDirectory() {
+    const char *dir = std::getenv("KDX_BIN_DIR");
+    return dir != nullptr ? dir : ".";
+}
+
+std::string testLibrary(const std::string &kind) {
+    return binDirectory() + "/platform_attach/libkdx_attach_" + kind + ".so";
+}
+
+bool isMapped(const std::string &path) {
+    void *probe = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (probe != nullptr) ::dlclose(probe);
+    return probe != nullptr;
+}
+
+TEST(PlatformJoinPath, OneSeparatorBetween) {
+    struct Case {
+        const char *directory;
+        const char *file;
+        const char *expected;
+    } cases[] = {
+        {"/opt/vekt", "VektDll.Dll", "/opt/vekt/VektDll.Dll"},
+        {"/opt/vekt/", "VektDll.Dll", "/opt/vekt/VektDll.Dll"},
+        {"C:\\Vekt\\", "VektDll.Dll", "C:\\Vekt\\VektDll.Dll"},
+        {"C:\\Vekt", "VektDll.Dll", "C:\\Vekt/VektDll.Dll"},
+        {"", "VektDll.Dll", "VektDll.Dll"},
+        {"/", "x", "/x"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(platform::joinPath(c.directory, c.file), c.expected) << c.directory;
+    }
+}
+
+TEST(PlatformDirectoryOf, DropsTheFileName) {
+    struct Case {
+        const char *path;
+        const char *expected;
+    } cases[] = {
+        {"/opt/vekt/VektDll.Dll", "/opt/vekt"}, {"C:\\Vekt\\VektDll.Dll", "C:\\Vekt"},
+        {"VektDll.Dll", ""},                    {"/VektDll.Dll", "/"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(platform::directoryOf(c.path), c.expected) << c.path;
+    }
+}
+
+TEST(PlatformLoadLibrary, AcceptingLibraryAttachesOncePerMapping) {
+    const std::string path = testLibrary("accept");
+    ASSERT_FALSE(isMapped(path));
+    platform::LibraryHandle first = platform::loadLibrary(path);
+    ASSERT_NE(first, nullptr) << platform::lastLoadError();
+    EXPECT_EQ(platform::lastLoadError(), "");
+    auto count = platform::findFunction<int (*)()>(first, "KdxTestAttachCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 1);
+
+    // A second load, also by bare name, finds the mapping and does not attach again.
+    platform::LibraryHandle second = platform::loadLibrary("libkdx_attach_accept.so");
+    ASSERT_NE(second, nullptr) << platform::lastLoadError();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(count(), 1);
+
+    EXPECT_TRUE(platform::freeLibrary(second));
+    EXPECT_TRUE(isMapped(path));
+    EXPECT_TRUE(platform::freeLibrary(first));
+    EXPECT_FALSE(isMapped(path));
+
+    // A new mapping attaches afresh.
+    platform::LibraryHandle third = platform::loadLibrary(path);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(platform::findFunction<int (*)()>(third, "KdxTestAttachCount")(), 1);
+    EXPECT_EQ(platform::modulePath(platform::findSymbol(third, "KdxTestAttachCount")),
+              std::filesystem::canonical(path).string());
+    EXPECT_TRUE(platform::freeLibrary(third));
+}
+
+TEST(PlatformLoadLibrary, RefusingLibraryFailsAndIsUnmapped) {
+    const std::string path = testLibrary("refuse");
+    EXPECT_EQ(platform::loadLibrary(path), nullptr);
+    EXPECT_EQ(platform::lastLoadError(), "library refused to load: " + path);
+    EXPECT_FALSE(isMapped(path));
+}
+
+TEST(PlatformLoadLibrary, FailuresExplainThemselves) {
+    EXPECT_EQ(platform::loadLibrary(binDirectory() + "/platform_attach/NoSuch.Dll"), nullptr);
+    EXPECT_NE(platform::lastLoadError().find("NoSuch.Dll"), std::string::npos) << platform::lastLoadError();
+    // Not loaded yet and not on the search path.
+    EXPECT_EQ(platform::loadLibrary("libkdx_attach_refuse.so"), nullptr);
+    EXPECT_FALSE(platform::lastLoadError().empty());
+    EXPECT_EQ(platform::loadLibrary(""), nullptr);
+    EXPECT_FALSE(platform::lastLoadError().empty());
+    EXPECT_EQ(platform::findSymbol(nullptr, "x"), nullptr);
+    EXPECT_FALSE(platform::freeLibrary(nullptr));
+}
+
+TEST(PlatformLoadLibrary, LastErrorBelongsToTheThread) {
+    EXPECT_EQ(platform::loadLibrary("/no/such/library.so"), nullptr);
+    std::string other = "unset";
+    std::thread([&] { other = platform::lastLoadError(); }).join();
+    EXPECT_EQ(other, "");
+    EXPECT_FALSE(platform::lastLoadError().empty());
+}
+
+TEST(PlatformModulePath, NamesTheExecutable) {
+    static int anchor = 0;
+    EXPECT_EQ(platform::modulePath(&anchor), std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_EQ(platform::modulePath(nullptr), "");
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <pthread.h>
+#include <set>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// Polls `condition` for up to ten seconds.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 10000; ++i) {
+        if (condition()) return true;
+        platform::sleepMs(1);
+    }
+    return condition();
+}
+
+std::size_t ownStackSize() {
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return 0;
+    std::size_t size = 0;
+    ::pthread_attr_getstacksize(&attributes, &size);
+    ::pthread_attr_destroy(&attributes);
+    return size;
+}
+
+TEST(PlatformEffectiveStackSize, RaisedToTheMinimumAndWholePages) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t requested : {std::size_t{0}, std::size_t{4096}, platform::kMinimumThreadStack - 1,
+                                  platform::kMinimumThreadStack, std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+        SCOPED_TRACE(requested);
+        const std::size_t size = platform::effectiveStackSize(requested);
+        EXPECT_GE(size, requested);
+        EXPECT_GE(size, platform::kMinimumThreadStack);
+        EXPECT_EQ(size % page, 0u);
+        EXPECT_LT(size - std::max(requested, platform::kMinimumThreadStack), page);
+    }
+}
+
+// The driver asks for 4096 bytes; the body must still hold deep frames.
+TEST(PlatformThread, SmallRequestedStackHoldsALargeFrame) {
+    std::atomic<int> sum{-1};
+    std::atomic<std::size_t> stack{0};
+    int error = -1;
+    auto thread = platform::Thread::start(
+        [&] {
+            volatile unsigned char block[64 * 1024];
+            for (std::size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<unsigned char>(i);
+            int total = 0;
+            for (std::size_t i = 0; i < sizeof block; i += 4096) total += block[i];
+            stack = ownStackSize();
+            sum = total;
+        },
+        4096, &error);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(error, 0);
+    thread->join();
+    EXPECT_EQ(sum.load(), 0);
+    EXPECT_GE(stack.load(), platform::effectiveStackSize(4096));
+}
+
+TEST(PlatformThread, LargeRequestIsHonoured) {
+    std::atomic<std::size_t> stack{0};
+    const std::size_t requested = 32u * 1024 * 1024; // above the usual 8 MiB default
+    auto thread = platform::Thread::start([&] { stack = ownStackSize(); }, requested);
+    ASSERT_NE(thread, nullptr);
+    thread->join();
+    EXPECT_GE(stack.load(), requested);
+}
+
+TEST(PlatformThread, JoinDetachAndDestruction) {
+    std::atomic<int> runs{0};
+    auto joined = platform::Thread::start([&] { ++runs; }, 4096);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_TRUE(joined->joinable());
+    joined->join();
+    EXPECT_FALSE(joined->joinable());
+    joined->join(); // no-op
+    EXPECT_EQ(runs.load(), 1);
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    auto detached = platform::Thread::start([&] {
+        while (!release) platform::sleepMs(1);
+        finished = true;
+    }, 4096);
+    ASSERT_NE(detached, nullptr);
+    detached.reset(); // unjoined: detaches, the body runs on
+    release = true;
+    EXPECT_TRUE(eventually([&] { return finished.load(); }));
+
+    auto throwing = platform::Thread::start([] { throw std::runtime_error("body failed"); }, 4096);
+    ASSERT_NE(throwing, nullptr);
+    throwing->join(); // the process survives
+}
+
+TEST(PlatformThread, IdsArePositiveAndDistinct) {
+    std::set<long> ids;
+    for (int i = 0; i < 4; ++i) {
+        auto thread = platform::Thread::start([] {}, 0);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_GT(thread->id(), 0);
+        ids.insert(thread->id());
+        thread->join();
+    }
+    EXPECT_EQ(ids.size(), 4u);
+}
+
+TEST(PlatformThread, EmptyBodyIsRefused) {
+    int error = 0;
+    EXPECT_EQ(platform::Thread::start(std::function<void()>(), 4096, &error), nullptr);
+    EXPECT_EQ(error, EINVAL);
+}
+
+} // namespace
