@@ -159,7 +159,7 @@ TVXSIM_API void TvxSimSetLogCallback(TvxSimLogCallback callback, void *context);
  * refused. Returns 0, or TVXSIM_BAD_ARGUMENT for an unknown name or result 0. */
 TVXSIM_API uint16_t TvxSimFailNext(const char *functionName, uint16_t result, int32_t count);
 /* The same, only for calls that name this gate id ("TvxGetGateDef", "TvxSetGateFlag",
- * "TvxCook", "TvxPutGateVal"). Gate-specific injections are consulted before general ones. */
+ * "TvxCook", "TvxPutGateVal"). Per-gate injections are consulted before general ones. */
 TVXSIM_API uint16_t TvxSimFailGate(const char *functionName, uint32_t gateId, uint16_t result,
                                    int32_t count);
 /* Calls of the named function (contract functions and "err") since the last reset, failed ones

@@ -18,15 +18,38 @@ protected:
     // One valid call of each function that can fail, by name.
     std::vector<std::pair<std::string, std::function<std::uint16_t()>>> calls() {
         return {
-            {"TvxMkClient", [] { std::uint8_t id; return TvxMkClient("x", 1, 0, &id); }},
+            {"TvxMkClient", [] {
+                 std::uint8_t id;
+                 return TvxMkClient("x", 1, 0, &id);
+             }},
             {"TvxRmClient", [this] { return TvxRmClient(client); }},
-            {"TvxWaitMsg", [this] { unsigned char m[24]; TvxSimPostShutdown(client); return TvxWaitMsg(client, m, 0); }},
-            {"TvxGetTvxkrnVer", [this] { std::uint16_t v; char t[100]; return TvxGetTvxkrnVer(client, &v, t); }},
-            {"TvxGetGateCount", [this] { std::uint32_t n; return TvxGetGateCount(client, &n, nullptr, nullptr, nullptr); }},
-            {"TvxGetGateDef", [this] { GateDefinition d; return TvxGetGateDef(client, gate, &d); }},
+            {"TvxWaitMsg", [this] {
+                 unsigned char m[24];
+                 TvxSimPostShutdown(client);
+                 return TvxWaitMsg(client, m, 0);
+             }},
+            {"TvxGetTvxkrnVer", [this] {
+                 std::uint16_t v;
+                 char t[100];
+                 return TvxGetTvxkrnVer(client, &v, t);
+             }},
+            {"TvxGetGateCount", [this] {
+                 std::uint32_t n;
+                 return TvxGetGateCount(client, &n, nullptr, nullptr, nullptr);
+             }},
+            {"TvxGetGateDef", [this] {
+                 GateDefinition d;
+                 return TvxGetGateDef(client, gate, &d);
+             }},
             {"TvxSetGateFlag", [this] { return TvxSetGateFlag(client, gate, 4, 0); }},
-            {"TvxGetGateIdByAddressStr", [this] { std::uint32_t id; return TvxGetGateIdByAddressStr(client, 1, "001R0001", &id); }},
-            {"TvxCook", [this] { double v; return TvxCook(client, gate, 0, &v); }},
+            {"TvxGetGateIdByAddressStr", [this] {
+                 std::uint32_t id;
+                 return TvxGetGateIdByAddressStr(client, 1, "001R0001", &id);
+             }},
+            {"TvxCook", [this] {
+                 double v;
+                 return TvxCook(client, gate, 0, &v);
+             }},
             {"TvxPutGateVal", [this] { return TvxPutGateVal(client, gate, 2, 1.0, 0, 0); }},
         };
     }
