@@ -1,0 +1,266 @@
+#include "driver/core/library_loader.h"
+
+#include <string>
+
+#include "driver/core/kernel.h"
+#include "driver/core/registry_key.h"
+#include "platform/filesystem.h"
+#include "platform/text.h"
+#include "tmx.h"
+
+namespace kdx {
+namespace {
+
+using kernel::kLevelNormal;
+using kernel::log;
+
+// Makes the remembered directory current again when the loading ends, on every path: a host
+// whose working directory stayed at the library's would look for the next driver's
+// configuration file there.
+class CurrentDirectoryRestorer {
+public:
+    CurrentDirectoryRestorer() : previous_(platform::currentDirectory()) {}
+    ~CurrentDirectoryRestorer() {
+        if (!previous_.empty()) {
+            platform::setCurrentDirectory(previous_);
+        }
+    }
+    CurrentDirectoryRestorer(const CurrentDirectoryRestorer &) = delete;
+    CurrentDirectoryRestorer &operator=(const CurrentDirectoryRestorer &) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Undoes a partial load unless told the library is ready: a module left loaded by a failed
+// start would be found again by name at the next one, whatever its version.
+class PartialLoad {
+public:
+    explicit PartialLoad(DriverContext &context) : context_(context) {}
+    ~PartialLoad() {
+        if (ready_) {
+            return;
+        }
+        if (interfaceOpen_) {
+            if (auto exitInterface = libraryFunction<TmxExitInterfaceFunction>(context_, "TmxExitInterface")) {
+                exitInterface();
+            }
+        }
+        context_.statusText = nullptr;
+        if (context_.vektDllModule != nullptr) {
+            platform::freeLibrary(context_.vektDllModule);
+            context_.vektDllModule = nullptr;
+        }
+        if (context_.vektUsrModule != nullptr) {
+            platform::freeLibrary(context_.vektUsrModule);
+            context_.vektUsrModule = nullptr;
+        }
+    }
+    PartialLoad(const PartialLoad &) = delete;
+    PartialLoad &operator=(const PartialLoad &) = delete;
+
+    void interfaceOpened() { interfaceOpen_ = true; }
+    void ready() { ready_ = true; }
+
+private:
+    DriverContext &context_;
+    bool interfaceOpen_ = false;
+    bool ready_ = false;
+};
+
+bool isValidChannel(int channel) { return channel >= 0 && channel < kChannelTableSize; }
+
+} // namespace
+
+LibraryVersion splitVersion(std::int32_t packed) {
+    const int patch = packed % 1000;
+    return LibraryVersion{packed / 1000000, (packed % 1000000 - patch) / 1000, patch};
+}
+
+bool isAcceptedVersion(const LibraryVersion &version) {
+    return !(version.minor < 3 || (version.minor == 3 && version.patch < 100));
+}
+
+void FindLibraryDirectory(DriverContext &, char *destination, std::size_t capacity) {
+    platform::copyBounded(destination, capacity, "");
+    RegistryKey key(RegistryRoot::LocalMachine, kSuiteRegistryBase);
+    if (key.Open(kSuiteRegistryKey14, false) != 0 && key.Open(kSuiteRegistryKey13, false) != 0) {
+        return;
+    }
+    key.ReadString(kSuiteDirectoryValue, destination, capacity, nullptr);
+    key.Close();
+}
+
+platform::LibraryHandle LoadLibraryFrom(const char *directory, const char *fileName) {
+    if (fileName == nullptr) {
+        return nullptr;
+    }
+    if (directory == nullptr || directory[0] == '\0') {
+        return platform::loadLibrary(fileName);
+    }
+    return platform::loadLibrary(platform::joinPath(directory, fileName));
+}
+
+bool Initialize(DriverContext &context, const char *configuredDirectory) {
+    const int number = context.driverNumber;
+    CurrentDirectoryRestorer restorer;
+    PartialLoad load(context);
+
+    if (configuredDirectory != nullptr && configuredDirectory[0] != '\0') {
+        platform::copyBounded(context.libraryDirectory, sizeof context.libraryDirectory, configuredDirectory);
+        log(kLevelNormal, "KDXLMR%02d: Driver will use VektDll libraries from %s", number, context.libraryDirectory);
+        platform::setCurrentDirectory(context.libraryDirectory);
+    } else {
+        FindLibraryDirectory(context, context.libraryDirectory, sizeof context.libraryDirectory);
+        if (context.libraryDirectory[0] != '\0') {
+            log(kLevelNormal, "KDXLMR%02d: QW7 >= 1.3.100 found in %s", number, context.libraryDirectory);
+            log(kLevelNormal, "KDXLMR%02d: Using VektDll libraries from that directory", number);
+            platform::setCurrentDirectory(context.libraryDirectory);
+        } else {
+            log(kLevelNormal, "KDXLMR%02d: QW7 >= 1.3.100 not found", number);
+            log(kLevelNormal, "KDXLMR%02d: Using default VektDll directory", number);
+        }
+    }
+
+    context.vektDllModule = LoadLibraryFrom(context.libraryDirectory, kVektDllFileName);
+    if (context.vektDllModule == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to load VektDll.dll", number);
+        return false;
+    }
+    context.vektUsrModule = LoadLibraryFrom(context.libraryDirectory, kVektUsrFileName);
+    if (context.vektUsrModule == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to load VektUsr.dll", number);
+        return false;
+    }
+
+    context.statusText = libraryFunction<TmxMessageFunction>(context, "TmxMessage");
+    if (context.statusText == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxMessage() address ", number);
+        return false;
+    }
+
+    const auto dllVersion = libraryFunction<TmxVersionFunction>(context, "TmxDllVersion");
+    if (dllVersion == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxDllVersion() address ", number);
+        return false;
+    }
+    const LibraryVersion version = splitVersion(dllVersion());
+    log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll Version is: %d.%d.%03d", number, version.major,
+        version.minor, version.patch);
+    if (!isAcceptedVersion(version)) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll Version is not correct; should be >= 1.3.100", number);
+        return false;
+    }
+
+    const auto initInterface = libraryFunction<TmxInitInterfaceFunction>(context, "TmxInitInterface");
+    if (initInterface == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxInitInterface() address ", number);
+        return false;
+    }
+    if (initInterface() == 0) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() TmxInitInterface() Failed", number);
+        return false;
+    }
+    load.interfaceOpened();
+
+    const auto drvVersion = libraryFunction<TmxVersionFunction>(context, "TmxDrvVersion");
+    if (drvVersion == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxDrvVersion() address ", number);
+        return false;
+    }
+    const LibraryVersion driverVersion = splitVersion(drvVersion());
+    log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll TMX Driver Version is %d.%d.%03d", number,
+        driverVersion.major, driverVersion.minor, driverVersion.patch);
+    load.ready();
+    return true;
+}
+
+void Shutdown(DriverContext &context) {
+    const int number = context.driverNumber;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        ChannelRecord &record = context.channels[channel];
+        if (record.defined != 0 && isConnected(record)) {
+            DisconnectChannel(context, channel);
+        }
+    }
+
+    if (const auto unload = libraryFunction<TmxComUnloadDrvFunction>(context, "TmxComUnloadDrv")) {
+        log(kLevelNormal, "KDXLMR%02d: Shutdown() Unload Vekt Driver", number);
+        unload(1);
+    } else {
+        log(kLevelNormal, "KDXLMR%02d: Shutdown() Failed to get TmxComUnloadDrv() address", number);
+    }
+    if (const auto exitInterface = libraryFunction<TmxExitInterfaceFunction>(context, "TmxExitInterface")) {
+        log(kLevelNormal, "KDXLMR%02d: Shutdown() Closing Vekt Interface", number);
+        exitInterface();
+    } else {
+        log(kLevelNormal, "KDXLMR%02d: Shutdown() Failed to get TmxExitInterface() address", number);
+    }
+
+    // TmxMessage lives in the library that goes now.
+    context.statusText = nullptr;
+    if (context.vektDllModule != nullptr) {
+        if (!platform::freeLibrary(context.vektDllModule)) {
+            log(kLevelNormal, "KDXLMR%02d: Shutdown() Free VektDll lib failed", number);
+        }
+        context.vektDllModule = nullptr;
+    }
+    if (context.vektUsrModule != nullptr) {
+        if (!platform::freeLibrary(context.vektUsrModule)) {
+            log(kLevelNormal, "KDXLMR%02d: Shutdown() Free VektUsr lib failed", number);
+        }
+        context.vektUsrModule = nullptr;
+    }
+}
+
+std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t mode) {
+    if (!isValidChannel(channel)) {
+        return kChannelFunctionMissing;
+    }
+    const auto connect = libraryFunction<TmxConnectChannelFunction>(context, "TmxConnectChannel");
+    if (connect == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: ConnectChannel() Failed to get TmxConnectChannel() address ",
+            context.driverNumber);
+        return kChannelFunctionMissing;
+    }
+    ChannelRecord &record = context.channels[channel];
+    const std::int32_t status = connect(&record.channelHandle, &record.setup, mode, 0);
+    if (status == TMX_OK || status == TMX_NORESP) {
+        connectedFlag(record).store(1);
+        return kChannelOk;
+    }
+    log(kLevelNormal, "KDXLMR%02d: ConnectChannel() %d Failed. TMX Error: %s", context.driverNumber, channel,
+        statusText(context, status));
+    return kChannelLibraryFailed;
+}
+
+std::uint16_t DisconnectChannel(DriverContext &context, int channel) {
+    if (!isValidChannel(channel)) {
+        return kChannelFunctionMissing;
+    }
+    const auto disconnect = libraryFunction<TmxDisconnectChannelFunction>(context, "TmxDisconnectChannel");
+    if (disconnect == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: DisconnectChannel() Failed to get TmxDisconnectChannel() address ",
+            context.driverNumber);
+        return kChannelFunctionMissing;
+    }
+    ChannelRecord &record = context.channels[channel];
+    const std::int32_t status = disconnect(record.channelHandle, 0, 0);
+    if (status == TMX_OK) {
+        connectedFlag(record).store(0);
+        return kChannelOk;
+    }
+    log(kLevelNormal, "KDXLMR%02d: DisconnectChannel() %d Failed. TMX Error: %s", context.driverNumber, channel,
+        statusText(context, status));
+    return kChannelLibraryFailed;
+}
+
+const char *statusText(const DriverContext &context, std::int32_t status) {
+    if (context.statusText == nullptr) {
+        return "";
+    }
+    const char *text = context.statusText(status);
+    return text != nullptr ? text : "";
+}
+
+} // namespace kdx

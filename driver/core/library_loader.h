@@ -1,0 +1,63 @@
+// The controller maker's communication library (VektDll.Dll with VektUsr.Dll): choosing its
+// directory, loading, checking and initialising it, unloading it, and connecting and
+// disconnecting single channels. Every library function is looked up by name at each use;
+// only TmxMessage is kept, as the context's statusText.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/core/driver_context.h"
+#include "platform/library.h"
+
+namespace kdx {
+
+inline constexpr char kVektDllFileName[] = "VektDll.Dll";
+inline constexpr char kVektUsrFileName[] = "VektUsr.Dll";
+// The programming suite's registry entry that names the library's directory.
+inline constexpr char kSuiteRegistryBase[] = "Software\\KELO-Marten\\QW7";
+inline constexpr char kSuiteRegistryKey14[] = "\\1.4\\Global";
+inline constexpr char kSuiteRegistryKey13[] = "\\1.3\\Global";
+inline constexpr char kSuiteDirectoryValue[] = "AppsDir";
+
+// Library versions pack major * 1000000 + minor * 1000 + patch.
+struct LibraryVersion {
+    int major, minor, patch;
+};
+LibraryVersion splitVersion(std::int32_t packed);
+// The rule the driver holds the library to: minor 3 with patch 100 or more, or any minor
+// above 3; the major number is not examined.
+bool isAcceptedVersion(const LibraryVersion &version);
+
+// Fills `destination` with the suite's library directory from the registry (1.4 before 1.3);
+// empty when neither entry exists.
+void FindLibraryDirectory(DriverContext &context, char *destination, std::size_t capacity);
+// Loads `fileName` from `directory` (one separator between them, none added when the directory
+// ends in one), or by name alone through the system's search when the directory is empty.
+platform::LibraryHandle LoadLibraryFrom(const char *directory, const char *fileName);
+
+// Loads, checks and initialises the library, logging each step; false (with the reason
+// logged) when it is not ready. The current directory is the library's during the loading and
+// is the caller's again afterwards, whatever the outcome; a failed Initialize leaves nothing
+// loaded.
+bool Initialize(DriverContext &context, const char *configuredDirectory);
+// Disconnects the defined and connected channels and unloads the library, logging each step.
+void Shutdown(DriverContext &context);
+
+// Results of ConnectChannel and DisconnectChannel.
+enum : std::uint16_t { kChannelOk = 0, kChannelFunctionMissing = 1, kChannelLibraryFailed = 2 };
+// Connects channel 0 to 255 in `mode` (0 on demand, 2 modem dial); status 0 and 6 count as
+// connected. A channel outside the table answers kChannelFunctionMissing without a line.
+std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t mode);
+std::uint16_t DisconnectChannel(DriverContext &context, int channel);
+
+// The library's text of a controller status code; never null.
+const char *statusText(const DriverContext &context, std::int32_t status);
+
+// A library function by name, looked up now in VektDll.Dll; null when absent or not loaded.
+template <typename Function>
+Function libraryFunction(const DriverContext &context, const char *name) {
+    return platform::findFunction<Function>(context.vektDllModule, name);
+}
+
+} // namespace kdx
