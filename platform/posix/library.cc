@@ -1,15 +1,64 @@
 #include "platform/library.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
+#include <mutex>
+#include <set>
 #include <sys/auxv.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 thread_local std::string t_lastLoadError;
+
+std::recursive_mutex g_loadMutex;
+// Libraries that refused to attach but stayed mapped. Guarded by g_loadMutex.
+std::set<const link_map *> g_refused;
+
+const link_map *linkMapOf(void *handle) {
+    link_map *map = nullptr;
+    return ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 ? map : nullptr;
+}
+
+// The libraries of the process's default namespace, in load order.
+std::vector<const link_map *> mappedLibraries() {
+    std::vector<const link_map *> maps;
+    void *self = ::dlopen(nullptr, RTLD_NOW);
+    if (self == nullptr) return maps;
+    for (const link_map *map = linkMapOf(self); map != nullptr; map = map->l_next) maps.push_back(map);
+    ::dlclose(self);
+    return maps;
+}
+
+bool isMapped(const link_map *wanted) {
+    const std::vector<const link_map *> maps = mappedLibraries();
+    return std::find(maps.begin(), maps.end(), wanted) != maps.end();
+}
+
+void pruneRefused() {
+    const std::vector<const link_map *> maps = mappedLibraries();
+    std::erase_if(g_refused, [&](const link_map *map) { return std::find(maps.begin(), maps.end(), map) == maps.end(); });
+}
+
+// The library's own PlatformLibraryAttach: a lookup through its handle also searches its
+// dependencies, whose entries are theirs to answer.
+PlatformLibraryAttachFunction ownAttachEntry(const link_map *map) {
+    if (map->l_name == nullptr || map->l_name[0] == '\0') return nullptr; // the main program
+    void *handle = ::dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return nullptr;
+    void *entry = ::dlsym(handle, "PlatformLibraryAttach");
+    Dl_info info{};
+    link_map *owner = nullptr;
+    const bool own = entry != nullptr &&
+                     ::dladdr1(entry, &info, reinterpret_cast<void **>(&owner), RTLD_DL_LINKMAP) != 0 && owner == map;
+    ::dlclose(handle);
+    return own ? reinterpret_cast<PlatformLibraryAttachFunction>(entry) : nullptr;
+}
 
 bool endsWithSeparator(const std::string &text) {
     return !text.empty() && (text.back() == '/' || text.back() == '\\');
@@ -38,40 +87,53 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
         t_lastLoadError = "empty library name";
         return nullptr;
     }
-    // Whether the library is mapped already decides whether its attach entry runs: only a new
-    // mapping attaches, as on Windows. The probe's extra reference is dropped at once.
-    bool alreadyMapped = false;
+    // One load at a time, so that "newly mapped" is this load's doing and two threads loading
+    // the same library never both attach it. Recursive: an attach entry may load libraries.
+    std::lock_guard<std::recursive_mutex> lock(g_loadMutex);
+    pruneRefused();
+
+    // A library that is mapped already is attached already (unless it refused and could not be
+    // unmapped). The probe's extra reference is dropped at once.
+    const link_map *probed = nullptr;
     if (void *probe = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-        alreadyMapped = true;
+        probed = linkMapOf(probe);
         ::dlclose(probe);
     }
+    const bool reattach = probed != nullptr && g_refused.count(probed) != 0;
+    const std::vector<const link_map *> before = probed != nullptr ? std::vector<const link_map *>{} : mappedLibraries();
+
     ::dlerror();
     void *handle = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         t_lastLoadError = dlErrorText("cannot load library");
         return nullptr;
     }
-    if (!alreadyMapped) {
-        // dlsym on the handle searches the library and its dependencies; only the library's
-        // own attach entry counts, so the symbol's module is checked.
-        void *entry = ::dlsym(handle, "PlatformLibraryAttach");
-        Dl_info info{};
-        void *own = nullptr;
-        if (entry != nullptr && ::dladdr(entry, &info) != 0) {
-            own = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+
+    // Every library this load mapped, dependencies before the libraries that need them (the
+    // link map lists them in load order, the requested library first).
+    std::vector<const link_map *> fresh;
+    if (reattach) {
+        fresh.push_back(probed);
+    } else if (probed == nullptr) {
+        for (const link_map *map : mappedLibraries()) {
+            if (std::find(before.begin(), before.end(), map) == before.end()) fresh.push_back(map);
         }
-        const bool ownEntry = own != nullptr && own == handle;
-        if (own != nullptr) {
-            ::dlclose(own);
+        std::reverse(fresh.begin(), fresh.end());
+    }
+    const link_map *own = linkMapOf(handle);
+    for (const link_map *map : fresh) {
+        PlatformLibraryAttachFunction attach = ownAttachEntry(map);
+        if (attach == nullptr || attach() != 0) {
+            g_refused.erase(map);
+            continue;
         }
-        if (ownEntry) {
-            auto attach = reinterpret_cast<PlatformLibraryAttachFunction>(entry);
-            if (attach() == 0) {
-                ::dlclose(handle);
-                t_lastLoadError = "library refused to load: " + pathOrName;
-                return nullptr;
-            }
-        }
+        const std::string refuser = map->l_name != nullptr ? map->l_name : "";
+        ::dlclose(handle);
+        // A library that cannot be unmapped (glibc keeps some) must attach again next time.
+        if (isMapped(map)) g_refused.insert(map);
+        t_lastLoadError = "library refused to load: " + pathOrName;
+        if (map != own) t_lastLoadError += " (its dependency " + refuser + " refused)";
+        return nullptr;
     }
     return handle;
 }

@@ -95,6 +95,36 @@ TEST(PlatformLoadLibrary, RefusingLibraryFailsAndIsUnmapped) {
     EXPECT_FALSE(isMapped(path));
 }
 
+TEST(PlatformLoadLibrary, DependenciesAttachThemselvesOnly) {
+    const std::string path = testLibrary("uses_accept");
+    ASSERT_FALSE(isMapped(testLibrary("accept")));
+    platform::LibraryHandle library = platform::loadLibrary(path);
+    ASSERT_NE(library, nullptr) << platform::lastLoadError();
+    // The dependency was mapped by this load and attached once; its entry, visible through the
+    // dependent's handle, is not taken for the dependent's own.
+    platform::LibraryHandle dependency = platform::loadLibrary("libkdx_attach_accept.so");
+    ASSERT_NE(dependency, nullptr);
+    EXPECT_EQ(platform::findFunction<int (*)()>(dependency, "KdxTestAttachCount")(), 1);
+    EXPECT_TRUE(platform::freeLibrary(dependency));
+    EXPECT_TRUE(platform::freeLibrary(library));
+    EXPECT_FALSE(isMapped(testLibrary("accept")));
+}
+
+TEST(PlatformLoadLibrary, DependenciesAttachFirst) {
+    platform::LibraryHandle library = platform::loadLibrary(testLibrary("after_accept"));
+    EXPECT_NE(library, nullptr) << platform::lastLoadError();
+    EXPECT_TRUE(platform::freeLibrary(library));
+}
+
+TEST(PlatformLoadLibrary, RefusingDependencyFailsTheLoad) {
+    const std::string path = testLibrary("uses_refuse");
+    EXPECT_EQ(platform::loadLibrary(path), nullptr);
+    EXPECT_EQ(platform::lastLoadError(), "library refused to load: " + path + " (its dependency " +
+                                             testLibrary("refuse") + " refused)");
+    EXPECT_FALSE(isMapped(path));
+    EXPECT_FALSE(isMapped(testLibrary("refuse")));
+}
+
 TEST(PlatformLoadLibrary, FailuresExplainThemselves) {
     EXPECT_EQ(platform::loadLibrary(binDirectory() + "/platform_attach/NoSuch.Dll"), nullptr);
     EXPECT_NE(platform::lastLoadError().find("NoSuch.Dll"), std::string::npos) << platform::lastLoadError();
