@@ -93,9 +93,16 @@ void ComTickDelay(std::uint32_t milliseconds) {
 }
 
 std::uint32_t ComGetTickCountFromLastCall(std::uint32_t *currentTick) {
-    const std::uint32_t now = ComGetTickCount();
-    const std::uint32_t last =
-        std::atomic_ref<std::uint32_t>(*vektcom::lastTickWord()).exchange(now, std::memory_order_relaxed);
+    // The tick is read after the last one is seen and stored only if that one is still there:
+    // a caller that read its tick earlier but stores it later would otherwise leave a tick
+    // behind the latest, and the next call would read that as a wrap of the counter.
+    std::atomic_ref<std::uint32_t> lastTick(*vektcom::lastTickWord());
+    std::uint32_t last = lastTick.load(std::memory_order_acquire);
+    std::uint32_t now = ComGetTickCount();
+    while (!lastTick.compare_exchange_weak(last, now, std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
+        now = ComGetTickCount();
+    }
     if (currentTick != nullptr) *currentTick = now;
     return ComElapsed(last, now);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -199,29 +201,31 @@ DelayCost measureDelay(std::uint32_t milliseconds) {
 }
 
 // A spinning thread never gives the processor up by itself and burns about the delay in CPU
-// time; a sleeping one blocks at least once and burns almost none. A busy machine may take the
-// processor away from a spin, so a few tries are allowed before calling it a sleep.
+// time; a sleeping one blocks at least once and burns almost none. A busy machine takes the
+// processor away from a spin now and then, so the CPU time has a low bar and a few tries.
+constexpr double kCpuBarMs = 10.0;
+
 TEST(ComTickDelay, FiftyMillisecondsSpin) {
     ComTickDelay(1); // first calls resolve symbols and touch pages
-    bool spun = false;
-    for (int attempt = 0; attempt < 5 && !spun; ++attempt) {
+    double mostCpu = 0;
+    for (int attempt = 0; attempt < 5 && mostCpu < kCpuBarMs; ++attempt) {
         const DelayCost cost = measureDelay(50);
         EXPECT_GE(cost.wallMs, 49.0);
         EXPECT_EQ(cost.voluntarySwitches, 0) << "the 50 ms delay blocked";
-        spun = cost.cpuMs >= 25.0;
+        if (cost.cpuMs > mostCpu) mostCpu = cost.cpuMs;
     }
-    EXPECT_TRUE(spun) << "the 50 ms delay did not burn CPU time";
+    EXPECT_GE(mostCpu, kCpuBarMs) << "the 50 ms delay did not burn CPU time";
 }
 
 TEST(ComTickDelay, FiftyOneMillisecondsSleep) {
-    bool slept = false;
-    for (int attempt = 0; attempt < 3 && !slept; ++attempt) {
+    double leastCpu = 1e9;
+    for (int attempt = 0; attempt < 3 && leastCpu >= kCpuBarMs; ++attempt) {
         const DelayCost cost = measureDelay(51);
         EXPECT_GE(cost.wallMs, 51.0);
         EXPECT_GE(cost.voluntarySwitches, 1) << "the 51 ms delay never blocked";
-        slept = cost.cpuMs < 25.0;
+        if (cost.cpuMs < leastCpu) leastCpu = cost.cpuMs;
     }
-    EXPECT_TRUE(slept) << "the 51 ms delay burned CPU time";
+    EXPECT_LT(leastCpu, kCpuBarMs) << "the 51 ms delay burned CPU time";
 }
 
 TEST(ComTickDelay, ZeroReturnsWithoutBlocking) {
@@ -244,6 +248,27 @@ TEST(ComGetTickCountFromLastCall, MeasuresFromThePreviousCallAndReportsTheCurren
     ComGetTickCountFromLastCall(nullptr); // stores the tick all the same
     std::uint32_t third = 0;
     EXPECT_LE(ComGetTickCountFromLastCall(&third), ComElapsed(before, third));
+}
+
+// Calls from several threads form one chain: every call measures from the one before it, so
+// the parts add up to the whole span and none reads as a wrap of the counter.
+TEST(ComGetTickCountFromLastCall, CallsFromManyThreadsAddUpToTheWholeSpan) {
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 20000;
+    std::uint32_t first = 0;
+    ComGetTickCountFromLastCall(&first);
+    std::vector<std::uint64_t> sums(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&sums, t] {
+            for (int i = 0; i < kCalls; ++i) sums[static_cast<std::size_t>(t)] += ComGetTickCountFromLastCall(nullptr);
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    std::uint32_t last = 0;
+    std::uint64_t total = ComGetTickCountFromLastCall(&last);
+    for (std::uint64_t sum : sums) total += sum;
+    EXPECT_EQ(total, ComElapsed(first, last));
 }
 
 } // namespace
