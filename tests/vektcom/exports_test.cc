@@ -1,0 +1,46 @@
+// What VektCom.Dll shows to the outside: its own exports and nothing of what it is built from.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+
+namespace {
+
+class Exports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char *dir = std::getenv("KDX_BIN_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : ".") + "/VektCom.Dll";
+        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << dlerror();
+    }
+    void TearDown() override {
+        if (library_ != nullptr) dlclose(library_);
+    }
+    void *library_ = nullptr;
+};
+
+TEST_F(Exports, ContractNamesAreExported) {
+    for (const char *name :
+         {"ComGetTickCount", "ComTickDelay", "ComGetTickCountFromLastCall", "ComDllMessageBox",
+          "ComLoadString", "ComSetMessageBoxHandler", "PlatformLibraryAttach",
+          "_ZN11CComCounterC1Ev", "_ZN11CComCounteraSERKS_", "_ZN11CComCounter12GetTickCountEv",
+          "_ZN11CComTimeoutC1Em", "_ZN11CComTimeoutaSERKS_", "_ZN11CComTimeout7RestartEm",
+          "_ZNK11CComTimeout9RemainderEv"}) {
+        EXPECT_NE(dlsym(library_, name), nullptr) << name;
+    }
+}
+
+// The platform layer is linked in statically; exported, its functions would take the place of
+// another module's own copy.
+TEST_F(Exports, InternalsStayHidden) {
+    for (const char *name :
+         {"_ZN7vektcom11attachGuardEv", "_ZN7vektcom20samePathIgnoringCaseEPKcS1_",
+          "_ZN8platform11tickCountMsEv",
+          "_ZN8platform11loadLibraryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"}) {
+        EXPECT_EQ(dlsym(library_, name), nullptr) << name;
+    }
+}
+
+} // namespace
