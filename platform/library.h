@@ -15,13 +15,15 @@ inline constexpr char kPathSeparator = '/';
 std::string joinPath(const std::string &directory, const std::string &fileName);
 
 // Loads a library: a name with a separator is a path, a bare name goes through the system's
-// search order (and matches an already loaded library of that name). When the library is
-// newly mapped into the process and exports `PlatformLibraryAttach` (int(void)), that entry is
-// called once; a zero answer unloads the library again and the load fails, as a refusing
-// process-attach does on Windows; lastLoadError() then reads "library refused to load: "
-// and the name given. Only the library's own entry counts, not one of its dependencies'.
-// Returns nullptr on failure (see lastLoadError()).
-// Any thread.
+// search order (and matches an already loaded library of that name). Every library that the
+// load newly maps into the process (the library and the dependencies it brings in, these
+// first) and that exports `PlatformLibraryAttach` (int(void)) of its own has that entry called
+// once; a zero answer unloads everything again and the load fails, as a refusing
+// process-attach does on Windows. lastLoadError() then reads "library refused to load: " and
+// the name given, followed by " (its dependency <path> refused)" when a dependency refused.
+// A library that stays mapped after refusing is asked again at its next load. Loads through
+// this function are serialised within each module that links this layer (an attach entry may
+// itself load libraries). Returns nullptr on failure (see lastLoadError()). Any thread.
 LibraryHandle loadLibrary(const std::string &pathOrName);
 
 // Releases one reference taken by loadLibrary. Returns false when the system refused.
