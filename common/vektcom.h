@@ -9,8 +9,9 @@
 // Loaded through the platform loader, the library attaches to the machine-wide shared block
 // "VektComMemoryMap" (the single-load guard and the last tick of ComGetTickCountFromLastCall).
 // The environment variable VEKTCOM_MEMORY_MAP_NAME, when set, names another block: tests that
-// run side by side use it to keep their guards apart. Linked at build time instead, the library
-// is never asked to attach: there is no guard, and the last tick is the process's own.
+// run side by side use it to keep their guards apart. Mapped without the platform loader (into
+// a program linked against it at build time, or by a plain dlopen) the library is never asked to
+// attach: there is no guard, and the last tick is the process's own.
 #pragma once
 
 #include <cstdint>
