@@ -187,14 +187,15 @@ std::int32_t Controller::writeClock(const ClockRecord &clock) {
 
 bool Controller::declareRing(std::int32_t number, std::uint32_t size) {
     if (size < kRingFirstRecord + 3 || size >= kBlockItems) return false;
-    std::vector<std::uint32_t> *items = block(number);
-    if (items == nullptr) return false;
-    if (items->size() < size + 1u) items->resize(size + 1u);
-    (*items)[0] = kRingVersion | kRingType << 8;
-    (*items)[1] = size;
-    (*items)[2] = kRingStart;
-    (*items)[3] = kRingStart;
-    (*items)[4] = 0;
+    if (number < 0 || number > kLastBlock) return false;
+    // The ring fills its block unless the plant declared the block larger.
+    std::vector<std::uint32_t> &items = blocks[number];
+    if (items.size() < size + 1u) items.resize(size + 1u);
+    items[0] = kRingVersion | kRingType << 8;
+    items[1] = size;
+    items[2] = kRingStart;
+    items[3] = kRingStart;
+    items[4] = 0;
     return true;
 }
 
@@ -217,15 +218,10 @@ std::int32_t Controller::appendTimeStamp(std::int32_t number, char dataType,
     std::uint32_t next = write + 1;
     if (next + 3 > size) next = kRingFirstRecord;
     const std::uint32_t last = next + 3;
-    // The record must not reach the read pointer: equal pointers would read as an empty ring.
-    bool fits;
-    if (read == write) {
-        fits = true;
-    } else if (read < write) {
-        fits = next > write || last < read;
-    } else {
-        fits = next > write && last < read;
-    }
+    // The record must stay before the read pointer, never reach it: equal pointers would read
+    // as an empty ring. Unread items run from the read pointer to the write pointer, around the
+    // end when the read pointer is ahead.
+    const bool fits = read <= write ? next > write || last < read : next > write && last < read;
     if (!fits) return TMXSIM_RING_FULL;
 
     items[next] = static_cast<std::uint32_t>(static_cast<unsigned char>(dataType)) << 16 | gateAddress;

@@ -74,7 +74,8 @@ struct Controller {
     std::int32_t writeClock(const ClockRecord &clock);
 
     // Makes `number` a fresh ring whose last item is `size`: header version 10, type 1, both
-    // pointers 7. The block grows to size + 1 items when smaller. False for a bad size or block.
+    // pointers 7. A new block gets size + 1 items, a smaller one grows to that. False for a bad
+    // size or block.
     bool declareRing(std::int32_t number, std::uint32_t size);
     // TMXSIM_OK, TMXSIM_RING_FULL, TMXSIM_NO_BUFFER or TMXSIM_BAD_ARGUMENT.
     std::int32_t appendTimeStamp(std::int32_t number, char dataType, std::uint16_t gateAddress,
