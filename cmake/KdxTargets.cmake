@@ -23,7 +23,11 @@ function(kdx_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(env "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" ${T_ENV})
+  # VektCom's single-load guard is machine-wide: each build tree's tests use a block of their
+  # own, so two build trees (or a running demo) never refuse each other's copy.
+  string(MD5 tree_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${tree_hash}" 0 12 tree_hash)
+  set(env "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "VEKTCOM_MEMORY_MAP_NAME=VektComMemoryMap-${tree_hash}" ${T_ENV})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "${env}"
