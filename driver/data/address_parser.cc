@@ -1,0 +1,417 @@
+#include "driver/data/address_parser.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "driver/core/config_loader.h"
+#include "driver/core/driver_context.h"
+#include "driver/core/kernel.h"
+#include "driver/data/number_field.h"
+#include "driver/data/tag_text.h"
+
+namespace kdx {
+namespace {
+
+constexpr std::uint32_t kLastChannel = 255;
+constexpr std::uint32_t kLastClockField = 7;
+constexpr std::uint32_t kLastCpu = 6;
+constexpr std::uint32_t kLastTimeStampBuffer = 8191;
+constexpr std::uint32_t kLastSmallBlock = 3999;
+constexpr std::uint32_t kSmallBlockLastOffset = 383;
+constexpr std::uint32_t kLargeBlockLastOffset = 16384;
+constexpr int kOffsetDigits = 5;
+constexpr int kBitDigits = 2;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+enum class Mode { Host, Browse };
+
+// One run of the grammar over one address. The host's run fills the record's TagAddress; the
+// browser's fills a local one that nobody reads.
+class Parser {
+public:
+    Parser(Mode mode, int number, const DriverContext *context, bool singleReferenceChar, bool longAddressing,
+           const char *addressText, TagAddress &tag, std::uint32_t dataType, bool forBlock)
+        : mode_(mode), number_(number), context_(context), text_(addressText, true), tag_(tag),
+          dataType_(dataType), forBlock_(forBlock), channelLength_(singleReferenceChar ? 1 : 3),
+          digits_(longAddressing ? 5 : 4), plainLength_(channelLength_ + 1 + digits_),
+          singleReferenceChar_(singleReferenceChar) {}
+
+    bool parse();
+    bool parseBit();
+
+private:
+    bool host() const { return mode_ == Mode::Host; }
+    const char *operation() const { return host() ? "ParseAddress" : "ParseAddressForBrowseAddr"; }
+    const char *bitOperation() const { return host() ? "ParseBitNoField" : "ParseBitNoFieldForBrowseAddr"; }
+
+    bool parseChannel();
+    bool parseSpecial();
+    bool parseModem();
+    bool parseBlockOffset();
+    bool channelDefined(std::uint32_t channel) const {
+        return context_ != nullptr && channel <= kLastChannel && context_->channels[channel].defined != 0;
+    }
+
+    // One refusal line: "KDXLMRnn: <operation>() failed" and the rest.
+    void fail(const char *operation, const char *format, ...) const __attribute__((format(printf, 3, 4)));
+
+    Mode mode_;
+    int number_;
+    const DriverContext *context_;
+    TagText text_; // the upper-case copy the grammar works on and the lines print
+    TagAddress &tag_;
+    std::uint32_t dataType_;
+    bool forBlock_;
+    std::size_t channelLength_; // P
+    int digits_;                // n
+    std::size_t plainLength_;   // A = P + 1 + n
+    bool singleReferenceChar_;
+};
+
+void Parser::fail(const char *operation, const char *format, ...) const {
+    char rest[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(rest, sizeof rest, format, arguments);
+    va_end(arguments);
+    kernel::log(kernel::kLevelNormal, "KDXLMR%02d: %s() failed%s", number_, operation, rest);
+}
+
+bool Parser::parseChannel() {
+    const char *s = text_.c_str();
+    if (singleReferenceChar_) {
+        const int channel = context_ != nullptr ? FindChannelByReference(*context_, text_.at(0)) : -1;
+        if (channel == -1) {
+            fail(operation(), " Tag '%s', Reference char '%c' not found", s, text_.at(0));
+            return false;
+        }
+        tag_.channel = channel;
+        if (!channelDefined(static_cast<std::uint32_t>(channel))) {
+            if (host()) {
+                fail(operation(), " Tag '%s', Channel '%03d' not defined in init file", s, channel);
+            } else {
+                fail(operation(), " Tag '%s' station '%d' not defined via init file", s, channel);
+            }
+            return false;
+        }
+        return true;
+    }
+    std::uint32_t channel = 0;
+    if (host()) {
+        if (!isDigit(text_.at(0)) || !isDigit(text_.at(1)) || !isDigit(text_.at(2))) {
+            fail(operation(), " Tag '%s' invalid channel address (should be digits)", s);
+            return false;
+        }
+        channel = static_cast<std::uint32_t>((text_.at(0) - '0') * 100 + (text_.at(1) - '0') * 10 +
+                                             (text_.at(2) - '0'));
+        if (channel > kLastChannel) {
+            fail(operation(), " Tag '%s' channel address exceeds '%d'", s, static_cast<int>(kLastChannel));
+            return false;
+        }
+        if (!channelDefined(channel)) {
+            fail(operation(), " Tag '%s' channel '%d' not defined in init file", s, static_cast<int>(channel));
+            return false;
+        }
+    } else {
+        const std::optional<std::uint32_t> read = readUnsignedField(text_.view(), 0, 3);
+        if (!read) {
+            fail(operation(), " Tag '%s' invalid station address", s);
+            return false;
+        }
+        channel = *read;
+        if (channel > kLastChannel) {
+            fail(operation(), " Tag '%s' station address exceeds '%d'", s, static_cast<int>(kLastChannel));
+            return false;
+        }
+        if (!channelDefined(channel)) {
+            fail(operation(), " Tag '%s' station '%d' not defined via init file", s, static_cast<int>(channel));
+            return false;
+        }
+    }
+    tag_.channel = static_cast<std::int32_t>(channel);
+    return true;
+}
+
+bool Parser::parse() {
+    const char *s = text_.c_str();
+    if (text_.cut) {
+        // Every valid address is far shorter; a longer one is refused before anything is read.
+        fail(operation(), " Tag '%s' address longer than %d chars", s, static_cast<int>(kTagTextLength));
+        return false;
+    }
+    tag_.channel = 0;
+    tag_.kind = 0;
+    tag_.valueWidth = 32;
+    tag_.bitNumber = -1;
+    if (!parseChannel()) {
+        return false;
+    }
+
+    const char letter = text_.at(channelLength_);
+    tag_.kind = static_cast<unsigned char>(letter);
+    if (letter == 'X') {
+        return parseSpecial();
+    }
+    if (letter == 'M') {
+        return parseModem();
+    }
+
+    const std::optional<std::uint32_t> element = readUnsignedField(text_.view(), channelLength_ + 1, digits_);
+    if (!element) {
+        fail(operation(), " Tag '%s' illegal gate address (%s)", s, digits_ == 5 ? "zzzzz" : "zzzz");
+        return false;
+    }
+    tag_.address = static_cast<std::int32_t>(*element & 0xFFFFu);
+    const auto address = static_cast<std::uint32_t>(tag_.address);
+    const std::size_t length = text_.length;
+
+    bool bitForm = false;
+    switch (letter) {
+    case 'R': case 'C': case 'T': case 'D':
+        bitForm = length == plainLength_ + 2;
+        break;
+    case 'B':
+        bitForm = length == plainLength_ + 7;
+        break;
+    default:
+        break;
+    }
+
+    bool ok = true;
+    if (bitForm) {
+        ok = parseBit();
+    } else {
+        const std::string_view known = "IOFRECTDZKSB";
+        if (known.find(letter) == std::string_view::npos) {
+            fail(operation(), host() ? " Tag '%s' invaild memory type" : " Tag '%s' invaild memory. type", s);
+            return false;
+        }
+        if (host()) {
+            const bool wordWithBit = letter == 'R' || letter == 'C' || letter == 'T' || letter == 'D';
+            const std::size_t limit = letter == 'B' ? plainLength_ + 5 : plainLength_;
+            const std::size_t longest = letter == 'B' ? plainLength_ + 7 : wordWithBit ? plainLength_ + 2 : plainLength_;
+            if (letter != 'Z' && length > limit) {
+                fail(operation(), " Tag '%s' address should be =< %d chars long", s, static_cast<int>(longest));
+                ok = false;
+            } else if (!forBlock_ || letter == 'K' || letter == 'S') {
+                const char *required = nullptr;
+                switch (letter) {
+                case 'I': case 'O': case 'F':
+                    required = dataType_ == KDX_TYPE_DIGITAL ? nullptr : "digital";
+                    break;
+                case 'R':
+                    required = dataType_ == KDX_TYPE_SIGNED32 ? nullptr : "32-bit signed";
+                    break;
+                case 'E':
+                    required = dataType_ == KDX_TYPE_FLOAT ? nullptr : "float";
+                    break;
+                case 'D': case 'Z':
+                    required = dataType_ == KDX_TYPE_SIGNED32 || dataType_ == KDX_TYPE_UNSIGNED32 ? nullptr
+                                                                                                 : "32-bit signed";
+                    break;
+                case 'C': case 'T': case 'B':
+                    required = dataType_ == KDX_TYPE_SIGNED32 || dataType_ == KDX_TYPE_UNSIGNED32 ? nullptr
+                                                                                                 : "32-bit unsigned";
+                    break;
+                case 'K': case 'S':
+                    required = dataType_ <= 2 ? nullptr : "16-bit unsigned";
+                    break;
+                default:
+                    break;
+                }
+                if (required != nullptr) {
+                    fail(operation(), " Tag '%s' must be '%s'", s, required);
+                    ok = false;
+                }
+            }
+        }
+        switch (letter) {
+        case 'K':
+            if (address > kLastClockField) {
+                fail(operation(), " Tag '%s' index of time gate must be <= 7", s);
+                ok = false;
+            }
+            tag_.valueWidth = 16;
+            break;
+        case 'S':
+            if (address > kLastCpu) {
+                fail(operation(), " Tag '%s' CPU no. status tag address must be <= %d", s, static_cast<int>(kLastCpu));
+                return false;
+            }
+            tag_.channel = kStatusTagChannel;
+            tag_.valueWidth = 16;
+            break;
+        case 'I': case 'O': case 'F':
+            tag_.valueWidth = 16;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!ok) {
+        return false;
+    }
+    return letter == 'B' ? parseBlockOffset() : true;
+}
+
+bool Parser::parseBlockOffset() {
+    const char *s = text_.c_str();
+    const std::size_t length = text_.length;
+    if (length != plainLength_ + 5 && length != plainLength_ + 7) {
+        if (!host()) {
+            return true; // the browser accepts a data block of any other length unread
+        }
+        fail(operation(), " Tag '%s' address should be %d or %d chars long", s, static_cast<int>(plainLength_ + 5),
+             static_cast<int>(plainLength_ + 7));
+        return false;
+    }
+    const std::optional<std::uint32_t> read = readUnsignedField(text_.view(), plainLength_, kOffsetDigits);
+    if (!read) {
+        fail(operation(), " Tag '%s' illegal DB dword offset", s);
+        return false;
+    }
+    const std::uint32_t offset = *read & 0xFFFFu;
+    const auto block = static_cast<std::uint32_t>(tag_.address);
+    if (offset > (block <= kLastSmallBlock ? kSmallBlockLastOffset : kLargeBlockLastOffset)) {
+        fail(operation(), " Tag '%s' DB dword offset out of range", s);
+        return false;
+    }
+    tag_.address = static_cast<std::int32_t>(block << 16 | offset);
+    return true;
+}
+
+bool Parser::parseBit() {
+    const char *s = text_.c_str();
+    if (host() && dataType_ != KDX_TYPE_DIGITAL && !forBlock_) {
+        fail(bitOperation(), " Tag '%s' type must be 'digital'", s);
+        return false;
+    }
+    const std::size_t length = text_.length;
+    const std::optional<std::int32_t> read = readNumberField(text_.view(), length >= 2 ? length - 2 : 0, kBitDigits);
+    // Held as a 16-bit unsigned value: a negative number lands far above 31.
+    const auto bit = static_cast<std::uint16_t>(read.value_or(0));
+    if (!read || bit > 31) {
+        fail(bitOperation(), " Tag '%s' Invalid bit number (%d)", s, static_cast<int>(bit));
+        return false;
+    }
+    tag_.bitNumber = bit;
+    return true;
+}
+
+bool Parser::parseSpecial() {
+    const char *s = text_.c_str();
+    tag_.valueWidth = 32;
+    const char subLetter = text_.at(channelLength_ + 1);
+    switch (subLetter) {
+    case 'C':
+        tag_.kind = 'X' + 'C' * 256;
+        if (text_.tail(channelLength_) != "XCLOCK") {
+            fail(operation(), " illegal clock sync Tag '%s'", s);
+            return false;
+        }
+        return true;
+    case 'R':
+    case 'S':
+        tag_.kind = 'X' + subLetter * 256;
+        // The time-stamp buffer's data block; only tested here, read again from the text later.
+        if (!readNumberField(text_.view(), channelLength_ + 2, digits_)) {
+            fail(operation(), " Tag '%s' illegal DB number in time-stamp", s);
+            return false;
+        }
+        return true;
+    default:
+        fail(operation(), " illegal time-stamp tag '%s'", s);
+        return false;
+    }
+}
+
+bool Parser::parseModem() {
+    const char *s = text_.c_str();
+    const auto channel = static_cast<std::uint32_t>(tag_.channel);
+    if (host() && context_->channels[channel].setup.useModem == 0) {
+        fail(operation(), ", Channel%03d is not defined as Olan Modem", static_cast<int>(channel));
+        return false;
+    }
+    tag_.address = tag_.channel;
+    if (host() && dataType_ != KDX_TYPE_UNSIGNED16) {
+        fail(operation(), " tag '%s' must be defined as 'Unsigned16'", s);
+        return false;
+    }
+    struct Keyword {
+        std::string_view text;
+        char subLetter;
+    };
+    static constexpr Keyword kKeywords[] = {{"CONNECT", 'C'},    {"SAMPLE", 'S'},  {"DISCONNECT", 'D'},
+                                            {"CALLREASON", 'R'}, {"STATUS", 'V'}, {"ACKFLAG", 'A'}};
+    constexpr std::string_view kTimeStamp = "TIMESTAMP";
+    const std::string_view rest = text_.tail(channelLength_ + 1);
+    char subLetter = '\0';
+    for (const Keyword &keyword : kKeywords) {
+        if (rest == keyword.text) {
+            subLetter = keyword.subLetter;
+        }
+    }
+    if (subLetter == '\0' && rest.starts_with(kTimeStamp)) {
+        const std::optional<std::uint32_t> buffer =
+            readUnsignedField(text_.view(), channelLength_ + 1 + kTimeStamp.size(), digits_);
+        if (!buffer) {
+            fail(operation(), " tag '%s' no data buffer no. after TIMESTAMP", s);
+            return false;
+        }
+        if (*buffer > kLastTimeStampBuffer) {
+            fail(operation(), " tag '%s' TIMESTAMP buffer number out of range", s);
+            return false;
+        }
+        subLetter = 'T';
+    }
+    if (subLetter == '\0') {
+        fail(operation(), " illegal modem command tag '%s' d ", s);
+        return false;
+    }
+    tag_.kind = 'M' + subLetter * 256;
+    return true;
+}
+
+int printedNumber(const CTvxDrv &driver) { return static_cast<int>(driver.driverNumber & 0xFFFFu); }
+
+} // namespace
+
+std::uint16_t ParseAddress(CTvxDrv &driver, KdxAddressRecord &record, bool forBlock) {
+    const DriverContext *context = nullptr;
+    if (driver.comOn != 0 && driver.started == 1) {
+        context = liveContext(driver);
+    }
+    if (context == nullptr) {
+        kernel::log(kernel::kLevelNormal,
+                    "KDXLMR: BlockParse() Driver loaded for 'no communication' (or file KDXLMRxx.INT not loaded)");
+        return 1;
+    }
+    Parser parser(Mode::Host, printedNumber(driver), context, driver.singleReferenceChar != 0,
+                  driver.longAddressing != 0, record.addressText, record.tag, record.dataType, forBlock);
+    return parser.parse() ? 0 : 1;
+}
+
+std::uint16_t ParseBitNoField(CTvxDrv &driver, KdxAddressRecord &record, bool forBlock) {
+    Parser parser(Mode::Host, printedNumber(driver), nullptr, driver.singleReferenceChar != 0,
+                  driver.longAddressing != 0, record.addressText, record.tag, record.dataType, forBlock);
+    return parser.parseBit() ? 0 : 1;
+}
+
+bool ParseAddressForBrowseAddr(const CTvxDrv &driver, const char *addressText) {
+    TagAddress scratch{};
+    Parser parser(Mode::Browse, printedNumber(driver), driver.context, driver.singleReferenceChar != 0,
+                  driver.longAddressing != 0, addressText, scratch, 0, false);
+    return parser.parse();
+}
+
+bool ParseBitNoFieldForBrowseAddr(const CTvxDrv &driver, const char *addressText) {
+    TagAddress scratch{};
+    Parser parser(Mode::Browse, printedNumber(driver), driver.context, driver.singleReferenceChar != 0,
+                  driver.longAddressing != 0, addressText, scratch, 0, false);
+    return parser.parseBit();
+}
+
+} // namespace kdx

@@ -1,0 +1,73 @@
+#include "driver/data/block_parse.h"
+
+#include "driver/core/kernel.h"
+#include "driver/data/address_parser.h"
+#include "driver/data/tag_text.h"
+
+namespace kdx {
+
+std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
+    if (driver.comOn == 0 || driver.started != 1) {
+        kernel::log(kernel::kLevelNormal,
+                    "KDXLMR: BlockParse() Driver loaded for 'no communication' (or file KDXLMRxx.INT not loaded)");
+        return 1;
+    }
+    const int number = static_cast<int>(driver.driverNumber & 0xFFFFu);
+    const TagText text(record.addressText); // as the host gave it
+    const std::uint16_t parsed = ParseAddress(driver, record, true);
+    if (parsed != 0) {
+        kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() Block address '%s' failed", number, text.c_str());
+        return parsed;
+    }
+    if (record.tag.bitNumber != -1) {
+        kernel::log(kernel::kLevelNormal,
+                    "KDXLMR%02d: BlockParse() failed Tag '%s'. Special digital tags not allowed as block", number,
+                    text.c_str());
+        return 1;
+    }
+    const std::int32_t size = record.blockSize;
+    // By the whole kind: an M or X tag carries its sub-letter and so falls to the last case.
+    switch (record.tag.kind) {
+    case 'B':
+        if (size > kDataBlockLimit) {
+            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. DB block size must be <= %d",
+                        number, text.c_str(), static_cast<int>(kDataBlockLimit));
+            return 1;
+        }
+        return 0;
+    case 'C': case 'T': case 'R': case 'E': case 'Z':
+        if (size > kWordBlockLimit) {
+            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 32",
+                        number, text.c_str());
+            return 1;
+        }
+        return 0;
+    case 'I': case 'O': case 'F':
+        if (size > kBitBlockLimit) {
+            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 128",
+                        number, text.c_str());
+            return 1;
+        }
+        return 0;
+    case 'K':
+        if (size > kClockBlockLimit) {
+            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 8",
+                        number, text.c_str());
+            return 1;
+        }
+        return 0;
+    case 'D':
+        if (size != 1) {
+            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be 1",
+                        number, text.c_str());
+            return 1;
+        }
+        return 0;
+    default:
+        kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. No blocks allowed", number,
+                    text.c_str());
+        return 1;
+    }
+}
+
+} // namespace kdx

@@ -1,0 +1,243 @@
+#include "driver/data/block_read.h"
+
+#include <cstring>
+
+#include "driver/core/driver_context.h"
+#include "driver/core/kernel.h"
+#include "driver/core/library_loader.h"
+#include "driver/data/bcd.h"
+#include "driver/data/controller_access.h"
+#include "driver/data/tag_text.h"
+#include "driver/data/text_channel.h"
+#include "driver/data/value_buffer.h"
+#include "driver/remote/time_stamp_reader.h"
+
+namespace kdx {
+namespace {
+
+using kernel::kLevelNormal;
+using kernel::log;
+
+constexpr std::uint16_t kRefused = 1;
+
+// Replaces the single value by bit `bitNumber` of the first element read.
+void deliverBit(const KdxBlockRecord &record) {
+    put16(record, kSingleValueOffset, static_cast<std::uint16_t>(get32(record, 0) >> bitOf(record) & 1u));
+}
+
+std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record, const TagText &text, int channel,
+                           char subLetter) {
+    const int number = context.driverNumber;
+    switch (subLetter) {
+    case 'V':
+        if (record.values == nullptr) {
+            return kRefused;
+        }
+        put16(record, kSingleValueOffset, modemStateOf(context.channels[channel]).load());
+        return 0;
+    case 'A': case 'C': case 'D': case 'R': case 'S': case 'T':
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Tag '%s' should not be sampled", number, text.c_str());
+        return kRefused;
+    default:
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead(): tag '%s' - invalid modem tag", number, text.c_str());
+        return kRefused;
+    }
+}
+
+std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRecord &record, const TagText &text,
+                             char subLetter) {
+    const int number = context.driverNumber;
+    switch (subLetter) {
+    case 'R':
+        return ReadTimeStamps(driver, record);
+    case 'S':
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps status gate '%s' should not be read", number,
+            text.c_str());
+        return kRefused;
+    case 'C':
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps clock sync gate '%s' should not be read",
+            number, text.c_str());
+        return kRefused;
+    default:
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, unknown time-stamps gate '%s'", number, text.c_str());
+        return kRefused;
+    }
+}
+
+std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char letter) {
+    if (record.values == nullptr || record.count == 0) {
+        return kRefused; // nowhere to put a value
+    }
+    const std::uint32_t count = record.count;
+    switch (letter) {
+    case 'B': {
+        const std::uint16_t result = ReadDBItem(context, record, static_cast<std::uint32_t *>(record.values));
+        if (result == 0 && isBitTag(record)) {
+            deliverBit(record);
+        }
+        return result;
+    }
+    case 'C': case 'T': case 'R': {
+        const std::uint16_t result = ReadRTCData(context, record, letter, static_cast<std::int32_t *>(record.values));
+        if (result == 0 && isBitTag(record)) {
+            deliverBit(record);
+        }
+        return result;
+    }
+    case 'D': {
+        const std::uint16_t result = ReadDisplayRegister(context, record, static_cast<std::int32_t *>(record.values));
+        if (result == 0 && isBitTag(record)) {
+            deliverBit(record);
+        }
+        return result;
+    }
+    case 'E': case 'Z': {
+        if (count > kReadWorkElements) {
+            return kRefused;
+        }
+        std::int32_t work[kReadWorkElements] = {};
+        const std::uint16_t result = ReadRTCData(context, record, 'R', work);
+        if (result != 0) {
+            return result;
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const auto raw = static_cast<std::uint32_t>(work[k]);
+            if (letter == 'E') {
+                const float value = FFPToIEEE(context, raw);
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                put32(record, std::size_t{4} * k, bits);
+            } else {
+                put32(record, std::size_t{4} * k, static_cast<std::uint32_t>(decodeBcd(raw)));
+            }
+        }
+        return 0;
+    }
+    case 'I': case 'O': case 'F': {
+        if (count > kWorkCharacters) {
+            return kRefused;
+        }
+        char text[kWorkCharacters + 1] = {};
+        const std::uint16_t result = ReadIOFData(context, record, letter, text);
+        if (result != 0) {
+            return result;
+        }
+        text[kWorkCharacters] = '\0';
+        if (count == 1) {
+            put16(record, kSingleValueOffset, text[0] == '1' ? 1 : 0);
+        } else {
+            for (std::uint32_t k = 0; k < count; ++k) {
+                put16(record, std::size_t{2} * k, text[k] == '1' ? 1 : 0);
+            }
+        }
+        return 0;
+    }
+    case 'K': {
+        ClockRecord clock{};
+        const std::uint16_t result = ReadClock(context, record, clock);
+        if (result != 0) {
+            return result;
+        }
+        std::uint16_t fields[8];
+        static_assert(sizeof fields == sizeof clock);
+        std::memcpy(fields, &clock, sizeof fields);
+        // Fields past the eighth do not exist: those elements are delivered as 0.
+        const auto field = [&](std::uint64_t index) -> std::uint16_t { return index < 8 ? fields[index] : 0; };
+        const auto first = static_cast<std::uint32_t>(record.tag.address);
+        if (count == 1) {
+            put16(record, kSingleValueOffset, field(first));
+        } else {
+            for (std::uint32_t k = 0; k < count; ++k) {
+                put16(record, std::size_t{2} * k, field(std::uint64_t{first} + k));
+            }
+        }
+        return 0;
+    }
+    case 'S': {
+        std::uint32_t status = 0;
+        const std::uint16_t result = ReadStatusRegister(context, record, &status);
+        if (result != 0) {
+            return result;
+        }
+        put32(record, 0, status);
+        put16(record, kSingleValueOffset, static_cast<std::uint16_t>(status & 0xFFFFu));
+        return 0;
+    }
+    default:
+        return kRefused;
+    }
+}
+
+} // namespace
+
+std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
+    const TagText text(record.addressText);
+    const int number = static_cast<int>(driver.driverNumber & 0xFFFFu);
+    const auto finish = [&](std::uint16_t result) {
+        if (result != 0) {
+            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' rc: %d", number, text.c_str(), result);
+        }
+        return result;
+    };
+    DriverContext *context = liveContext(driver);
+    if (context == nullptr) {
+        return finish(kRefused);
+    }
+    const char letter = static_cast<char>(record.tag.kind & 0xFF);
+    const char subLetter = static_cast<char>(record.tag.kind >> 8 & 0xFF);
+    int channel = tagChannel(record);
+
+    if ((record.tag.kind & 0xFFFF) == 'S') {
+        // A status tag's TagAddress carries no channel: its address text names it.
+        const TextChannelResult named = channelFromText(*context, text);
+        switch (named.outcome) {
+        case TextChannel::Found:
+            channel = named.channel;
+            break;
+        case TextChannel::ReferenceNotFound:
+            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' Reference char '%c' not found", number,
+                text.c_str(), text.at(0));
+            return kRefused;
+        case TextChannel::NotDefined:
+            if (context->singleReferenceChar != 0) {
+                log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station '%d' not defined via init file",
+                    number, text.c_str(), named.channel);
+            } else {
+                log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' channel '%d' not defined via init file",
+                    number, text.c_str(), named.channel);
+            }
+            return kRefused;
+        case TextChannel::InvalidStation:
+            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' invalid station address", number,
+                text.c_str());
+            return kRefused;
+        case TextChannel::StationExceeds:
+            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station address exceeds '%d'", number,
+                text.c_str(), kLastTextChannel);
+            return kRefused;
+        }
+    }
+    if (channel >= kChannelCount) {
+        return finish(kRefused); // no channel of the configuration file
+    }
+
+    ChannelRecord &channelRecord = context->channels[channel];
+    if (!isConnected(channelRecord) && channelRecord.setup.useModem == 0) {
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Connecting channel %d", number, channel);
+        const std::uint16_t connected = ConnectChannel(*context, channel, TMX_CONNECT_ON_DEMAND);
+        if (connected != kChannelOk) {
+            return connected;
+        }
+    }
+
+    switch (letter) {
+    case 'M':
+        return finish(readModemTag(*context, record, text, channel, subLetter));
+    case 'X':
+        return finish(readSpecialTag(driver, *context, record, text, subLetter));
+    default:
+        return finish(readValues(*context, record, letter));
+    }
+}
+
+} // namespace kdx
