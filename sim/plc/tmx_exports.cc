@@ -32,7 +32,6 @@ std::string letterText(char letter) {
 
 template <typename Value>
 std::string valueList(const Value *values, std::uint32_t count, const char *pattern) {
-    if (values == nullptr) return "null";
     std::string text;
     for (std::uint32_t k = 0; k < count && k < kJournalValues; ++k) {
         if (k != 0) text += ',';
@@ -80,7 +79,8 @@ std::optional<std::int32_t> refusal(const Controller *controller, const std::opt
     return std::nullopt;
 }
 
-// A call on a channel handle: delay, lock, refusals, then `body` on the controller.
+// A call on a channel handle: delay, lock, refusals, then `body` on the controller, which may
+// add to the journal's arguments what it consumed.
 template <typename Body>
 std::int32_t onHandle(Function function, TmxHandle handle, std::string arguments, Body &&body) {
     waitDelay(function, handle);
@@ -89,7 +89,7 @@ std::int32_t onHandle(Function function, TmxHandle handle, std::string arguments
     Controller *controller = s.controllerOf(handle);
     const std::optional<Injection> injection = s.takeInjection(function, controller);
     const std::optional<std::int32_t> refused = refusal(controller, injection);
-    const std::int32_t status = refused ? *refused : body(*controller);
+    const std::int32_t status = refused ? *refused : body(*controller, arguments);
     s.record(function, controller, std::move(arguments), status);
     return status;
 }
@@ -254,7 +254,7 @@ TMX_API int32_t TmxDisconnectChannel(TmxHandle handle, int32_t zero1, int32_t ze
     (void)zero1;
     (void)zero2;
     return onHandle(Function::DisconnectChannel, handle, format("handle=%u", static_cast<unsigned>(handle)),
-                    [handle](Controller &) {
+                    [handle](Controller &, std::string &) {
                         state().connections.erase(handle);
                         return TMX_OK;
                     });
@@ -264,44 +264,48 @@ TMX_API int32_t TmxRdRTC(TmxHandle handle, char letter, uint16_t first, uint16_t
     return onHandle(Function::RdRTC, handle,
                     format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
                            letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
-                    [&](Controller &c) { return c.readWords(letter, first, count, values); });
+                    [&](Controller &c, std::string &) { return c.readWords(letter, first, count, values); });
 }
 
 TMX_API int32_t TmxWrRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, const int32_t *values) {
     return onHandle(Function::WrRTC, handle,
-                    format("handle=%u letter=%s first=%u count=%u values=", static_cast<unsigned>(handle),
-                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)) +
-                        valueList(values, count, "%d"),
-                    [&](Controller &c) { return c.writeWords(letter, first, count, values); });
+                    format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
+                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+                    [&](Controller &c, std::string &arguments) {
+                        // The values are shown once the call has taken them: a refused call
+                        // never reads the caller's buffer.
+                        const std::int32_t status = c.writeWords(letter, first, count, values);
+                        if (status == TMX_OK) arguments += " values=" + valueList(values, count, "%d");
+                        return status;
+                    });
 }
 
 TMX_API int32_t TmxRdIOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, char *text) {
     return onHandle(Function::RdIOF, handle,
                     format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
                            letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
-                    [&](Controller &c) { return c.readBits(letter, first, count, text); });
+                    [&](Controller &c, std::string &) { return c.readBits(letter, first, count, text); });
 }
 
 TMX_API int32_t TmxWrOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, const char *text) {
-    std::string shown = "null";
-    if (text != nullptr) {
-        const std::size_t length = count < 64 ? count : 64;
-        shown = "'" + std::string(text, ::strnlen(text, length)) + (count > 64 ? "...'" : "'");
-    }
     return onHandle(Function::WrOF, handle,
-                    format("handle=%u letter=%s first=%u count=%u text=", static_cast<unsigned>(handle),
-                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)) +
-                        shown,
-                    [&](Controller &c) {
+                    format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
+                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+                    [&](Controller &c, std::string &arguments) {
                         // Inputs belong to the process, not to the PC.
                         if (letter != 'O' && letter != 'F') return static_cast<std::int32_t>(TMX_BADPARM);
-                        return c.writeBits(letter, first, count, text);
+                        const std::int32_t status = c.writeBits(letter, first, count, text);
+                        if (status == TMX_OK) {
+                            const std::size_t shown = count < 64 ? count : 64;
+                            arguments += " text='" + std::string(text, shown) + (count > 64 ? "...'" : "'");
+                        }
+                        return status;
                     });
 }
 
 TMX_API int32_t TmxRdClock(TmxHandle handle, ClockRecord *clock) {
     return onHandle(Function::RdClock, handle, format("handle=%u", static_cast<unsigned>(handle)),
-                    [&](Controller &c) {
+                    [&](Controller &c, std::string &) {
                         return clock != nullptr ? c.readClock(*clock) : static_cast<std::int32_t>(TMX_BADPARM);
                     });
 }
@@ -314,14 +318,14 @@ TMX_API int32_t TmxWrClock(TmxHandle handle, const ClockRecord *clock) {
         arguments += format("%u,%u,%u,%u,%u,%u,%u,%u", clock->week, clock->dayInWeek, clock->year,
                             clock->month, clock->day, clock->hour, clock->minute, clock->second);
     }
-    return onHandle(Function::WrClock, handle, std::move(arguments), [&](Controller &c) {
+    return onHandle(Function::WrClock, handle, std::move(arguments), [&](Controller &c, std::string &) {
         return clock != nullptr ? c.writeClock(*clock) : static_cast<std::int32_t>(TMX_BADPARM);
     });
 }
 
 TMX_API int32_t TmxRdDispReg(TmxHandle handle, int32_t *value) {
     return onHandle(Function::RdDispReg, handle, format("handle=%u", static_cast<unsigned>(handle)),
-                    [&](Controller &c) {
+                    [&](Controller &c, std::string &) {
                         if (value == nullptr) return static_cast<std::int32_t>(TMX_BADPARM);
                         *value = c.display;
                         return static_cast<std::int32_t>(TMX_OK);
@@ -331,7 +335,7 @@ TMX_API int32_t TmxRdDispReg(TmxHandle handle, int32_t *value) {
 TMX_API int32_t TmxRdStatus(TmxHandle handle, int32_t cpu, uint32_t *status) {
     return onHandle(Function::RdStatus, handle,
                     format("handle=%u cpu=%d", static_cast<unsigned>(handle), static_cast<int>(cpu)),
-                    [&](Controller &c) { return c.readCpuStatus(cpu, status); });
+                    [&](Controller &c, std::string &) { return c.readCpuStatus(cpu, status); });
 }
 
 TMX_API int32_t TmxRdDBItem(TmxHandle handle, int32_t block, uint32_t first, uint32_t *count, uint32_t *items) {
@@ -372,10 +376,13 @@ TMX_API int32_t TmxRdDBItem(TmxHandle handle, int32_t block, uint32_t first, uin
 
 TMX_API int32_t TmxWrDBItem(TmxHandle handle, int32_t block, uint32_t first, uint32_t count, const uint32_t *items) {
     return onHandle(Function::WrDBItem, handle,
-                    format("handle=%u block=%d first=%u count=%u items=", static_cast<unsigned>(handle),
-                           static_cast<int>(block), static_cast<unsigned>(first), static_cast<unsigned>(count)) +
-                        valueList(items, count, "%u"),
-                    [&](Controller &c) { return c.writeItems(block, first, count, items); });
+                    format("handle=%u block=%d first=%u count=%u", static_cast<unsigned>(handle),
+                           static_cast<int>(block), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+                    [&](Controller &c, std::string &arguments) {
+                        const std::int32_t status = c.writeItems(block, first, count, items);
+                        if (status == TMX_OK) arguments += " items=" + valueList(items, count, "%u");
+                        return status;
+                    });
 }
 
 TMX_API float TmxFFPToIEEE(uint32_t ffp) {

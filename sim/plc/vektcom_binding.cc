@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "platform/library.h"
 
@@ -12,6 +13,7 @@ using TickFunction = std::uint32_t (*)();
 using DelayFunction = void (*)(std::uint32_t);
 
 std::mutex g_loadMutex;
+const char kAnchor = 0;
 bool g_attempted = false; // guarded by g_loadMutex
 std::atomic<TickFunction> g_tick{nullptr};
 std::atomic<DelayFunction> g_delay{nullptr};
@@ -24,6 +26,16 @@ bool vektComLoad(bool retry) {
     if (g_attempted && !retry) return false;
     g_attempted = true;
     platform::LibraryHandle library = platform::loadLibrary(kVektComName);
+    if (library == nullptr) {
+        // A sanitizer's dlopen interceptor becomes the caller and hides this library's RUNPATH
+        // ($ORIGIN, or $ORIGIN/../.. for the variants): look where it points. A copy already
+        // loaded would have matched the bare name, so these loads never add a second one.
+        const std::string own = platform::directoryOf(platform::modulePath(&kAnchor));
+        for (const char *relative : {"", "../../"}) {
+            if (own.empty() || library != nullptr) break;
+            library = platform::loadLibrary(platform::joinPath(own, std::string(relative) + kVektComName));
+        }
+    }
     if (library == nullptr) return false;
     const auto tick = platform::findFunction<TickFunction>(library, "ComGetTickCount");
     const auto delay = platform::findFunction<DelayFunction>(library, "ComTickDelay");

@@ -1,6 +1,7 @@
 // The library's use of VektCom.Dll, the suite's common library: ticks and delays. It is loaded
 // by bare name, so a copy that is already loaded is shared (and its single-load guard decides),
-// and kept for the rest of the process.
+// and kept for the rest of the process. When the bare name finds nothing, the places the
+// library's RUNPATH names are tried by path: its own directory, then two above it.
 #pragma once
 
 #include <cstdint>
