@@ -35,6 +35,8 @@ struct Controller {
     bool modem = false;        // reached only over a modem channel
     std::uint32_t dialMs = 0;  // how long a dial (connect mode 2) takes
     bool online = true;
+    // Offline calls wait out the channel's time-out before they answer 6, as a real link does.
+    bool offlineTimeout = false;
 
     std::vector<std::int32_t> registers, counters, timers;
     std::vector<std::uint8_t> inputs, outputs, flags; // 0 or 1 per element

@@ -99,12 +99,28 @@ void State::record(Function function, const Controller *controller, std::string 
                        std::move(arguments), status, vektComTick()});
 }
 
-TmxHandle State::open(const Controller &controller, std::int32_t mode) {
+std::uint32_t linkTimeout(const TmxChannelSetup &setup) {
+    const std::int64_t timeout = setup.timeout < 0 ? 0 : setup.timeout;
+    const std::int64_t tries = 1 + (setup.retry < 0 ? 0 : setup.retry > 9 ? 9 : setup.retry);
+    const std::int64_t total = timeout * tries;
+    return static_cast<std::uint32_t>(total > 60000 ? 60000 : total);
+}
+
+std::uint32_t State::waitFor(Function function, TmxHandle handle) {
+    const auto found = connections.find(handle);
+    const Controller *controller = found == connections.end() ? nullptr : &plant.controllers[found->second.controller];
+    std::uint32_t milliseconds = delayFor(function, controller);
+    if (controller != nullptr && !controller->online && controller->offlineTimeout)
+        milliseconds += found->second.timeoutMs;
+    return milliseconds;
+}
+
+TmxHandle State::open(const Controller &controller, std::int32_t mode, std::uint32_t timeoutMs) {
     // Handles are not reused, so a stale one never reaches another connection.
     do {
         ++lastHandle_;
     } while (lastHandle_ == 0 || connections.count(lastHandle_) != 0);
-    connections[lastHandle_] = {static_cast<std::size_t>(&controller - plant.controllers.data()), mode};
+    connections[lastHandle_] = {static_cast<std::size_t>(&controller - plant.controllers.data()), mode, timeoutMs};
     return lastHandle_;
 }
 

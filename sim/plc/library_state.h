@@ -33,7 +33,12 @@ inline constexpr std::size_t kJournalCapacity = 10000;
 struct Connection {
     std::size_t controller;
     std::int32_t mode;
+    std::uint32_t timeoutMs; // the setup's Timeout for each of its tries (1 + Retry, at most 10)
 };
+
+// How long a call on a link whose controller does not answer waits: the setup's time-out for
+// every try, bounded to a minute.
+std::uint32_t linkTimeout(const TmxChannelSetup &setup);
 
 struct Injection {
     Function function;
@@ -80,10 +85,13 @@ public:
     // Takes one call's worth of the first rule that matches; the rule goes when used up.
     std::optional<Injection> takeInjection(Function function, const Controller *controller);
     std::uint32_t delayFor(Function function, const Controller *controller) const;
+    // The injected delay and, on a controller that is offline with OfflineTimeout, the link's
+    // time-out: what a call on `handle` waits before it runs.
+    std::uint32_t waitFor(Function function, TmxHandle handle);
     void record(Function function, const Controller *controller, std::string arguments,
                 std::int32_t status);
 
-    TmxHandle open(const Controller &controller, std::int32_t mode);
+    TmxHandle open(const Controller &controller, std::int32_t mode, std::uint32_t timeoutMs);
     // Replaces the plant; every handle is closed.
     void replacePlant(Plant &&next, bool read);
     void resetPlant();

@@ -210,6 +210,8 @@ private:
             if (number(key, text, 0, 1, n)) controller_.modem = n != 0;
         } else if (is(word, "Online")) {
             if (number(key, text, 0, 1, n)) controller_.online = n != 0;
+        } else if (is(word, "OfflineTimeout")) {
+            if (number(key, text, 0, 1, n)) controller_.offlineTimeout = n != 0;
         } else if (is(word, "DialMs")) {
             if (number(key, text, 0, 600000, n)) controller_.dialMs = static_cast<std::uint32_t>(n);
         } else if (is(word, "ClockOffset")) {

@@ -55,7 +55,7 @@ void waitDelay(Function function, TmxHandle handle) {
     {
         State &s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
-        milliseconds = s.delayFor(function, s.controllerOf(handle));
+        milliseconds = s.waitFor(function, handle);
     }
     vektComDelay(milliseconds);
 }
@@ -161,7 +161,8 @@ TMX_API int32_t TmxDrvVersion(void) {
 TMX_API int32_t TmxInitInterface(void) {
     waitDelay(Function::InitInterface);
     if (variantInitFails()) return recorded(Function::InitInterface, "", 0, 0);
-    if (!vektComLoad(true)) return recorded(Function::InitInterface, "VektCom.Dll not loaded", 0, 0);
+    if (!vektComLoad(true))
+        return recorded(Function::InitInterface, "VektCom.Dll not loaded: " + vektComLoadError(), 0, 0);
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.plantRead) {
@@ -219,8 +220,10 @@ TMX_API int32_t TmxConnectChannel(TmxHandle *handle, TmxChannelSetup *setup, int
         std::lock_guard<std::mutex> lock(s.mutex);
         const Controller *controller = setup != nullptr ? s.controllerFor(*setup) : nullptr;
         milliseconds = s.delayFor(Function::ConnectChannel, controller);
-        // A dial takes the controller's dial time.
+        // A dial takes the controller's dial time; a controller that does not answer, the time-out.
         if (controller != nullptr && validMode && mode == TMX_CONNECT_MODEM_DIAL) milliseconds += controller->dialMs;
+        if (controller != nullptr && validMode && !controller->online && controller->offlineTimeout)
+            milliseconds += linkTimeout(*setup);
     }
     vektComDelay(milliseconds);
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -240,7 +243,7 @@ TMX_API int32_t TmxConnectChannel(TmxHandle *handle, TmxChannelSetup *setup, int
         status = injection->status;
     } else if (status == TMX_OK) {
         // 6 is a connection too: the handle is good, the line is not.
-        *handle = s.open(*controller, mode);
+        *handle = s.open(*controller, mode, linkTimeout(*setup));
         status = injection && injection->status == TMX_NORESP ? TMX_NORESP
                  : controller->online                         ? TMX_OK
                                                               : TMX_NORESP;

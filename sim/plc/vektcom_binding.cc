@@ -15,6 +15,7 @@ using DelayFunction = void (*)(std::uint32_t);
 std::mutex g_loadMutex;
 const char kAnchor = 0;
 bool g_attempted = false; // guarded by g_loadMutex
+std::string g_loadError;  // guarded by g_loadMutex
 std::atomic<TickFunction> g_tick{nullptr};
 std::atomic<DelayFunction> g_delay{nullptr};
 
@@ -36,17 +37,27 @@ bool vektComLoad(bool retry) {
             library = platform::loadLibrary(platform::joinPath(own, std::string(relative) + kVektComName));
         }
     }
-    if (library == nullptr) return false;
+    if (library == nullptr) {
+        g_loadError = platform::lastLoadError();
+        return false;
+    }
     const auto tick = platform::findFunction<TickFunction>(library, "ComGetTickCount");
     const auto delay = platform::findFunction<DelayFunction>(library, "ComTickDelay");
     if (tick == nullptr || delay == nullptr) {
+        g_loadError = "ComGetTickCount or ComTickDelay missing";
         platform::freeLibrary(library);
         return false;
     }
     // The reference is never given back: threads may still be inside a delay at any time.
     g_tick.store(tick);
     g_delay.store(delay);
+    g_loadError.clear();
     return true;
+}
+
+std::string vektComLoadError() {
+    std::lock_guard<std::mutex> lock(g_loadMutex);
+    return g_loadError;
 }
 
 std::uint32_t vektComTick() {

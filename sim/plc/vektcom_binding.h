@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vektdll {
 
@@ -13,6 +14,9 @@ inline constexpr const char *kVektComName = "VektCom.Dll";
 // Loads and binds VektCom once; a failed attempt is repeated only when `retry` is set.
 // True when ComGetTickCount and ComTickDelay are bound. Any thread.
 bool vektComLoad(bool retry);
+
+// Why the last attempt failed (the system's text), empty when VektCom is bound.
+std::string vektComLoadError();
 
 // ComGetTickCount, or 0 while VektCom is not bound (never loads it).
 std::uint32_t vektComTick();

@@ -239,6 +239,24 @@ TEST_F(FaultTest, DelaysHoldTheCallerNotTheLibrary) {
     ASSERT_EQ(sim_->setDelay("TmxRdRTC", 0, "Press"), TMXSIM_OK);
 }
 
+TEST_F(FaultTest, AnOfflineLinkCanWaitOutTheChannelsTimeout) {
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(sim_->loadPlant(temp_.write("slow.ini", "[Controller.Slow]\nStation=4\nOfflineTimeout=1\n")), TMXSIM_OK);
+    TmxChannelSetup setup = serialSetup(TMX_COM, 1, 4);
+    setup.timeout = 60;
+    setup.retry = 2; // three tries
+    const TmxHandle handle = connect(setup);
+    ASSERT_EQ(sim_->setOnline("Slow", false), TMXSIM_OK);
+    std::int32_t value = 0;
+    const auto begin = Clock::now();
+    EXPECT_EQ(readRegister(handle, value), TMX_NORESP);
+    EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(170));
+    const auto connecting = Clock::now();
+    TmxHandle another = 0;
+    EXPECT_EQ(api_->connect(&another, &setup, 0, 0), TMX_NORESP);
+    EXPECT_GE(Clock::now() - connecting, std::chrono::milliseconds(170));
+}
+
 TEST_F(FaultTest, ConcurrentCallersEachSeeTheirOwnWrites) {
     constexpr int kThreads = 8;
     constexpr int kRounds = 300;

@@ -124,7 +124,7 @@ void PlcTest::SetUp() {
     ASSERT_EQ(sim_->plantMessages(), "");
     sim_->clearInjections();
     sim_->clearJournal();
-    ASSERT_EQ(api_->init(), 1);
+    ASSERT_EQ(api_->init(), 1) << sim_->journal("TmxInitInterface").back().arguments;
 }
 
 void PlcTest::TearDown() {
