@@ -43,6 +43,11 @@ void destroyContext(DriverContext *context) {
     delete context;
 }
 
+std::size_t liveContextCount() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return liveContexts().size();
+}
+
 DriverContext *liveContext(const CTvxDrv &driver) {
     DriverContext *candidate = driver.context;
     if (candidate == nullptr) {

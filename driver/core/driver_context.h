@@ -63,5 +63,7 @@ void destroyContext(DriverContext *context);
 // The driver object's context when it is one that createContext made for this object and that
 // still lives; null otherwise (also for the garbage of a never-started host object).
 DriverContext *liveContext(const CTvxDrv &driver);
+// How many contexts live. The first call creates the module's record of them.
+std::size_t liveContextCount();
 
 } // namespace kdx

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/core/driver_context.h"
 #include "driver/core/handlers.h"
 #include "driver/core/kernel.h"
 #include "driver/core/lifecycle.h"
@@ -39,6 +40,10 @@ constexpr std::array<Handler, 17> kHandlers{
 class PluginModule {
 public:
     PluginModule() : driver_{} {
+        // The records of contexts and threads are created now, so that they outlive this
+        // object: its destruction still uses them.
+        liveContextCount();
+        ShutdownThreadCount();
         kernel::bind();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");
         driver_.timeStampBuffer = nullptr;

@@ -70,6 +70,14 @@ private:
 
 bool isValidChannel(int channel) { return channel >= 0 && channel < kChannelTableSize; }
 
+std::string nativePath(const char *path) {
+    std::string native = path != nullptr ? path : "";
+    for (char &c : native) {
+        if (c == '\\' || c == '/') c = platform::kPathSeparator;
+    }
+    return native;
+}
+
 } // namespace
 
 LibraryVersion splitVersion(std::int32_t packed) {
@@ -91,14 +99,15 @@ void FindLibraryDirectory(DriverContext &, char *destination, std::size_t capaci
     key.Close();
 }
 
+std::string libraryPath(const char *directory, const char *fileName) {
+    return platform::joinPath(nativePath(directory), fileName != nullptr ? fileName : "");
+}
+
 platform::LibraryHandle LoadLibraryFrom(const char *directory, const char *fileName) {
-    if (fileName == nullptr) {
+    if (fileName == nullptr || fileName[0] == '\0') {
         return nullptr;
     }
-    if (directory == nullptr || directory[0] == '\0') {
-        return platform::loadLibrary(fileName);
-    }
-    return platform::loadLibrary(platform::joinPath(directory, fileName));
+    return platform::loadLibrary(libraryPath(directory, fileName));
 }
 
 bool Initialize(DriverContext &context, const char *configuredDirectory) {
@@ -109,13 +118,13 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
     if (configuredDirectory != nullptr && configuredDirectory[0] != '\0') {
         platform::copyBounded(context.libraryDirectory, sizeof context.libraryDirectory, configuredDirectory);
         log(kLevelNormal, "KDXLMR%02d: Driver will use VektDll libraries from %s", number, context.libraryDirectory);
-        platform::setCurrentDirectory(context.libraryDirectory);
+        platform::setCurrentDirectory(nativePath(context.libraryDirectory));
     } else {
         FindLibraryDirectory(context, context.libraryDirectory, sizeof context.libraryDirectory);
         if (context.libraryDirectory[0] != '\0') {
             log(kLevelNormal, "KDXLMR%02d: QW7 >= 1.3.100 found in %s", number, context.libraryDirectory);
             log(kLevelNormal, "KDXLMR%02d: Using VektDll libraries from that directory", number);
-            platform::setCurrentDirectory(context.libraryDirectory);
+            platform::setCurrentDirectory(nativePath(context.libraryDirectory));
         } else {
             log(kLevelNormal, "KDXLMR%02d: QW7 >= 1.3.100 not found", number);
             log(kLevelNormal, "KDXLMR%02d: Using default VektDll directory", number);

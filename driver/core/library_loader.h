@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "driver/core/driver_context.h"
 #include "platform/library.h"
@@ -32,9 +33,13 @@ bool isAcceptedVersion(const LibraryVersion &version);
 // Fills `destination` with the suite's library directory from the registry (1.4 before 1.3);
 // empty when neither entry exists.
 void FindLibraryDirectory(DriverContext &context, char *destination, std::size_t capacity);
-// Loads `fileName` from `directory` (one separator between them, none added when the directory
-// ends in one), or by name alone through the system's search when the directory is empty.
+// Loads `fileName` from `directory`, or by name alone through the system's search when the
+// directory is empty.
 platform::LibraryHandle LoadLibraryFrom(const char *directory, const char *fileName);
+// The path LoadLibraryFrom loads: the directory in this platform's form (a Windows-style '\'
+// is a separator), one separator, the file name; a directory that ends in a separator gets no
+// second one. The bare file name for an empty directory.
+std::string libraryPath(const char *directory, const char *fileName);
 
 // Loads, checks and initialises the library, logging each step; false (with the reason
 // logged) when it is not ready. The current directory is the library's during the loading and

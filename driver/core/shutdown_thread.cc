@@ -56,6 +56,8 @@ struct RunningThread {
 };
 
 std::mutex g_threadsMutex;
+// Created at its first use; the plug-in's load-time object uses it first, so that it outlives
+// that object, whose destruction stops the threads.
 std::vector<RunningThread> &threads() {
     static std::vector<RunningThread> running;
     return running;

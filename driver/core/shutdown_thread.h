@@ -33,7 +33,8 @@ ThreadStart StartWaitTvxKrnShutdownThread(const ShutdownWaitRecord &record);
 // except a shutdown thread.
 void StopShutdownThreads();
 
-// The number of shutdown threads started and not yet joined.
+// The number of shutdown threads started and not yet joined. The first call creates the
+// module's record of them.
 std::size_t ShutdownThreadCount();
 
 } // namespace kdx

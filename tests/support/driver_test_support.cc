@@ -1,0 +1,294 @@
+#include "tests/support/driver_test_support.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/filesystem.h"
+#include "platform/registry.h"
+
+namespace kdxtest {
+namespace {
+
+std::string makeTempDirectory(const char *stem) {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/" + stem + "_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return name.data();
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string pluginPath() { return binDir() + "/kdxwnlmr.so"; }
+
+// The communication suite's single-load guard is machine-wide: suites of other build trees
+// running at the same time would meet this one's copy of VektCom there.
+void keepGuardApart() {
+    const std::string bin = binDir();
+    std::size_t hash = std::hash<std::string>{}(bin);
+    char name[64];
+    std::snprintf(name, sizeof name, "VektComDriverTests-%zx", hash);
+    ::setenv("VEKTCOM_MEMORY_MAP_NAME", name, 0);
+}
+
+bool startsWith(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+std::string binDir() {
+    if (const char *dir = std::getenv("KDX_BIN_DIR"); dir != nullptr && dir[0] != '\0') {
+        return dir;
+    }
+    return platform::directoryOf(platform::modulePath(reinterpret_cast<const void *>(&binDir)));
+}
+
+std::string variantDir(const std::string &name) { return binDir() + "/variants/" + name; }
+
+// ---- TempWorkDir ----------------------------------------------------------------------------
+
+TempWorkDir::TempWorkDir() : previous_(platform::currentDirectory()), path_(makeTempDirectory("kdx_driver")) {
+    if (!platform::setCurrentDirectory(path_)) {
+        throw std::runtime_error("cannot enter " + path_);
+    }
+}
+
+TempWorkDir::~TempWorkDir() {
+    platform::setCurrentDirectory(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempWorkDir::write(const std::string &name, const std::string &text) const { writeText(file(name), text); }
+
+void TempWorkDir::writeConfiguration(std::uint32_t driverNumber, const std::string &text) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "KDXLMR%02u.INT", static_cast<unsigned>(driverNumber & 0xFFFFu));
+    write(name, text);
+}
+
+std::string TempWorkDir::makeDirectory(const std::string &name) const {
+    const std::string path = file(name);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// ---- TempRegistry ---------------------------------------------------------------------------
+
+TempRegistry::TempRegistry() : directory_(makeTempDirectory("kdx_registry")), file_(directory_ + "/registry.txt") {
+    if (const char *old = std::getenv("KDX_REGISTRY_FILE")) {
+        previous_ = old;
+    }
+    ::setenv("KDX_REGISTRY_FILE", file_.c_str(), 1);
+}
+
+TempRegistry::~TempRegistry() {
+    if (previous_) {
+        ::setenv("KDX_REGISTRY_FILE", previous_->c_str(), 1);
+    } else {
+        ::unsetenv("KDX_REGISTRY_FILE");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+}
+
+void TempRegistry::setString(const std::string &keyPath, const std::string &valueName, const std::string &value) const {
+    if (platform::registryWriteString(keyPath, valueName, value) != 0) {
+        throw std::runtime_error("cannot write the registry file " + file_);
+    }
+}
+
+// ---- Plugin ---------------------------------------------------------------------------------
+
+Plugin &Plugin::instance() {
+    static Plugin plugin;
+    return plugin;
+}
+
+Plugin::Plugin() { load(); }
+
+void Plugin::load() {
+    if (library_ != nullptr) {
+        return;
+    }
+    keepGuardApart();
+    library_ = onFreshThread([] { return platform::loadLibrary(pluginPath()); });
+    if (library_ == nullptr) {
+        throw std::runtime_error("cannot load " + pluginPath() + ": " + platform::lastLoadError());
+    }
+    kdxMain_ = platform::findFunction<KdxMainFunction>(library_, "KdxMain");
+    if (kdxMain_ == nullptr) {
+        throw std::runtime_error("kdxwnlmr.so has no KdxMain");
+    }
+}
+
+bool Plugin::unload() {
+    if (library_ != nullptr) {
+        platform::freeLibrary(library_);
+        library_ = nullptr;
+        kdxMain_ = nullptr;
+    }
+    void *still = ::dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still != nullptr) {
+        ::dlclose(still);
+        return false;
+    }
+    return true;
+}
+
+void Plugin::reload() {
+    unload();
+    load();
+}
+
+std::int32_t Plugin::call(KdxRequest &request) {
+    if (kdxMain_ == nullptr) {
+        throw std::logic_error("the plug-in is not loaded");
+    }
+    return kdxMain_(&request);
+}
+
+std::int32_t kdxMain(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber, void *data) {
+    KdxRequest request{};
+    request.driver = driver;
+    request.command = command;
+    request.driverNumber = driverNumber;
+    request.reserved = 0xDEADBEEFu;
+    request.data = data;
+    return Plugin::instance().call(request);
+}
+
+KdxInfo driverInfo() {
+    KdxInfo info{};
+    kdxMain(KDX_GET_INFO, nullptr, 0, &info);
+    return info;
+}
+
+// ---- HostDriver -----------------------------------------------------------------------------
+
+std::size_t driverObjectSize() {
+    static const std::size_t size = driverInfo().driverObjectSize;
+    return size;
+}
+
+HostDriver::HostDriver(std::uint32_t driverNumber) : number_(driverNumber) {
+    const std::size_t size = std::max<std::size_t>(driverObjectSize(), sizeof(CTvxDrv));
+    // The host's memory holds whatever it held before: the driver must set what it reads.
+    memory_.assign(size, 0xA5);
+}
+
+std::int32_t HostDriver::send(std::uint32_t command, void *data) {
+    // The host calls on threads of its own; a cold start loads libraries.
+    return onFreshThread([&] { return kdxMain(command, &object(), number_, data); });
+}
+
+std::int32_t HostDriver::coldStart(std::uint32_t comOn) {
+    KdxColdStartData data{};
+    data.reserved[0] = data.reserved[1] = data.reserved[2] = 0x5A5A5A5Au;
+    data.comOn = comOn;
+    return send(KDX_COLD_START, &data);
+}
+
+std::int32_t HostDriver::warmStart(std::int32_t peripheral) {
+    KdxWarmStartData data{peripheral};
+    return send(KDX_WARM_START, &data);
+}
+
+std::int32_t HostDriver::end() { return send(KDX_END); }
+
+std::string HostDriver::prefix() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "KDXLMR%02u: ", static_cast<unsigned>(number_ & 0xFFFFu));
+    return text;
+}
+
+std::string HostDriver::clientName() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "Kelo-Marten LMR Client %02u", static_cast<unsigned>(number_ & 0xFFFFu));
+    return text;
+}
+
+// ---- log ------------------------------------------------------------------------------------
+
+std::vector<std::string> logTexts() { return tvxsim::logLines(); }
+
+std::vector<std::string> logTextsOf(std::uint32_t driverNumber) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "KDXLMR%02u: ", static_cast<unsigned>(driverNumber & 0xFFFFu));
+    std::vector<std::string> lines;
+    for (std::string &line : tvxsim::logLines()) {
+        if (startsWith(line, prefix)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> logMatching(std::uint32_t driverNumber, const std::string &part) {
+    std::vector<std::string> lines;
+    for (std::string &line : logTextsOf(driverNumber)) {
+        if (line.find(part) != std::string::npos) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+bool endShutdownThread(HostDriver &driver) {
+    const std::uint8_t client = driver.object().clientId;
+    const std::string ended = driver.prefix() + "Ended WaitTvxKrnShutdownThread";
+    const std::size_t before = tvxsim::logCount(ended);
+    if (TvxSimPostShutdown(client) != TVX_OK) {
+        return false;
+    }
+    return tvxsim::waitUntil([&] { return tvxsim::logCount(ended) > before && TvxSimClientExists(client) == 0; });
+}
+
+// ---- controllers ----------------------------------------------------------------------------
+
+const tmxsim::Control &controllers() {
+    static platform::LibraryHandle library = [] {
+        keepGuardApart();
+        platform::LibraryHandle handle = platform::loadLibrary(binDir() + "/VektDll.Dll");
+        if (handle == nullptr) {
+            throw std::runtime_error("cannot load VektDll.Dll: " + platform::lastLoadError());
+        }
+        return handle;
+    }();
+    static tmxsim::Control control(library);
+    if (!control.bound()) {
+        throw std::runtime_error("VektDll.Dll lacks " + control.missing());
+    }
+    return control;
+}
+
+void loadPlant(const std::string &text) {
+    const std::string path = platform::currentDirectory() + "/TmxPlant.ini";
+    writeText(path, text);
+    // Variants of the library are other copies with a state of their own; they discover it.
+    ::setenv("TMX_PLANT_FILE", path.c_str(), 1);
+    if (controllers().loadPlant(path) != TMXSIM_OK) {
+        throw std::runtime_error("the plant was refused: " + controllers().plantMessages());
+    }
+}
+
+} // namespace kdxtest
