@@ -1,0 +1,30 @@
+// Where the tests find the communication library stand-in: the build's bin directory and its
+// variants, and a directory that pairs the stand-in's VektDll.Dll with a VektUsr.Dll holding
+// the real connection dialog.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace cfgtest {
+
+inline std::string binDirectory() {
+    const char *bin = std::getenv("KDX_BIN_DIR");
+    return bin != nullptr ? std::string(bin) : std::filesystem::current_path().string();
+}
+
+inline std::string variantDirectory(const std::string &name) { return binDirectory() + "/variants/" + name; }
+
+// Makes `directory` hold the stand-in with the dialog (links to the built files).
+inline std::string makeLibraryDirectory(const std::string &directory) {
+    namespace fs = std::filesystem;
+    fs::create_directories(directory);
+    const std::string bin = binDirectory();
+    fs::create_symlink(bin + "/VektDll.Dll", directory + "/VektDll.Dll");
+    fs::create_symlink(bin + "/VektCom.Dll", directory + "/VektCom.Dll");
+    fs::create_symlink(variantDirectory("configurator-dialog") + "/VektUsr.Dll", directory + "/VektUsr.Dll");
+    return directory;
+}
+
+} // namespace cfgtest
