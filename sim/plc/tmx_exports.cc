@@ -194,7 +194,9 @@ TMX_API int32_t TmxGetChannelSetup(const char *channelName, TmxChannelSetup *set
     waitDelay(Function::GetChannelSetup);
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::string arguments = channelName != nullptr ? "name='" + std::string(channelName) + "'" : "name=null";
+    std::string arguments = channelName != nullptr
+                                ? "name='" + std::string(channelName, ::strnlen(channelName, 64)) + "'"
+                                : std::string("name=null");
     std::int32_t status = TMX_OK;
     const std::optional<Injection> injection = s.takeInjection(Function::GetChannelSetup, nullptr);
     if (injection && injection->status != TMX_OK) {

@@ -264,7 +264,7 @@ void ConnectionDialog::accept() {
     QDialog::accept();
 }
 
-TmxChannelSetup ConnectionDialog::result() const {
+TmxChannelSetup ConnectionDialog::editedSetup() const {
     TmxChannelSetup setup = m_setup;
     setup.port = static_cast<std::uint16_t>(port());
     setup.olanStation = static_cast<std::uint16_t>(m_olanStation->value());
@@ -298,8 +298,9 @@ TmxChannelSetup ConnectionDialog::result() const {
     setup.dstSap = static_cast<std::int16_t>(m_dstSap->value());
     setup.bDstSap = static_cast<std::int16_t>(m_bDstSap->value());
 
-    // A link that cannot dial is no modem channel, whatever the box said before.
-    setup.useModem = m_modem->isEnabled() && m_useModem->isChecked() ? 1 : 0;
+    // A known link that cannot dial is no modem channel, whatever the box said before.
+    const bool knownPort = setup.port <= TMX_PROFI_OLAN;
+    setup.useModem = (knownPort && !modemPort(setup.port)) ? 0 : m_useModem->isChecked() ? 1 : 0;
     storeText(setup.deviceName, m_deviceName->text());
     storeText(setup.phoneNumber, m_phoneNumber->text());
     setup.countryCode = m_countryCode->value();
@@ -325,7 +326,7 @@ int runConnectionDialog(void *parentWindow, TmxChannelSetup *setup) {
     if (parentWindow != nullptr) owner = QWidget::find(static_cast<WId>(reinterpret_cast<quintptr>(parentWindow)));
     ConnectionDialog dialog(*setup, owner);
     if (dialog.exec() != QDialog::Accepted) return 0;
-    *setup = dialog.result();
+    *setup = dialog.editedSetup();
     return 1;
 }
 

@@ -21,7 +21,7 @@ public:
     explicit ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent = nullptr);
 
     // The block as it was given, with the controls' values in its keyed fields.
-    TmxChannelSetup result() const;
+    TmxChannelSetup editedSetup() const;
 
     // The groups (tests check which are enabled for a port).
     QGroupBox *serialGroup() const { return m_serial; }
