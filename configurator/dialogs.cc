@@ -263,15 +263,35 @@ QString CCommentDlg::comment() const {
 }
 
 void CCommentDlg::limit() {
-    // The file cannot carry line breaks and keeps 80 characters: the edit holds no more.
-    const QString current = m_ui->comment->toPlainText();
-    const QString allowed = comment();
-    if (current == allowed) return;
+    // The file cannot carry line breaks and keeps 80 characters: the edit holds no more. What
+    // does not fit is taken off the text just typed or pasted, in front of the cursor.
+    const QString text = m_ui->comment->toPlainText();
+    const int cursor = m_ui->comment->textCursor().position();
+    QString flat;
+    int flatCursor = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator ||
+            c == QChar::LineSeparator) {
+            continue;
+        }
+        if (i < cursor) ++flatCursor;
+        flat += c;
+    }
+    const int limit = static_cast<int>(cfg::kMaxCommentLength);
+    if (flat.size() > limit) {
+        const int from = std::max(0, flatCursor - static_cast<int>(flat.size() - limit));
+        flat.remove(from, flatCursor - from);
+        flatCursor = from;
+        if (flat.size() > limit) flat.truncate(limit);
+        flatCursor = std::min(flatCursor, limit);
+    }
+    if (flat == text) return;
     const QSignalBlocker blocker(m_ui->comment);
-    m_ui->comment->setPlainText(allowed);
-    QTextCursor cursor = m_ui->comment->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    m_ui->comment->setTextCursor(cursor);
+    m_ui->comment->setPlainText(flat);
+    QTextCursor moved = m_ui->comment->textCursor();
+    moved.setPosition(flatCursor);
+    m_ui->comment->setTextCursor(moved);
 }
 
 bool CCommentDlg::eventFilter(QObject *watched, QEvent *event) {
