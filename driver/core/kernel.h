@@ -3,6 +3,7 @@
 // library has its own err(3), which prints and exits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tvxkrn.h"

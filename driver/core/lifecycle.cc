@@ -108,10 +108,11 @@ std::int32_t ColdStart(CTvxDrv &driver, const KdxRequest &request) {
     }
     context->clientId = driver.clientId;
 
-    const ThreadStart start =
-        StartWaitTvxKrnShutdownThread(ShutdownWaitRecord{static_cast<std::uint16_t>(number), driver.clientId});
-    log(kLevelDetail, "KDXLMR%02d: _beginthread(); rc = %d, errno = %d", number, static_cast<int>(start.result),
-        start.error);
+    const ThreadStart start = StartWaitTvxKrnShutdownThread(
+        ShutdownWaitRecord{static_cast<std::uint16_t>(number), driver.clientId}, [number](const ThreadStart &s) {
+            log(kLevelDetail, "KDXLMR%02d: _beginthread(); rc = %d, errno = %d", number, static_cast<int>(s.result),
+                s.error);
+        });
     if (start.result == -1) {
         log(kLevelNormal, "KDXLMR%02d: Error starting WaitTvxKrnShutdownThread", number);
         // Without its thread nobody would ever remove the client.

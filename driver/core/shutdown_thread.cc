@@ -22,6 +22,7 @@ struct StopSignal {
     std::mutex mutex;
     std::condition_variable changed;
     bool stop = false;
+    bool released = false; // the starter has announced the start
     bool ended = false;
 
     bool stopRequested() {
@@ -32,6 +33,17 @@ struct StopSignal {
     bool pause(unsigned milliseconds) {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop; });
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    void awaitRelease() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return released || stop; });
     }
     void requestStop() {
         {
@@ -64,6 +76,7 @@ std::vector<RunningThread> &threads() {
 }
 
 void WaitTvxKrnShutdownThread(ShutdownWaitRecord record, StopSignal &signal) {
+    signal.awaitRelease();
     log(kLevelDetail, "KDXLMR%02d: Started WaitTvxKrnShutdownThread", record.driverNumber);
     unsigned char message[kernel::kMessageSize];
     // The message's content is not examined: any message means the kernel is going down.
@@ -92,24 +105,30 @@ void reapEnded(std::vector<RunningThread> &running) {
 
 } // namespace
 
-ThreadStart StartWaitTvxKrnShutdownThread(const ShutdownWaitRecord &record) {
+ThreadStart StartWaitTvxKrnShutdownThread(const ShutdownWaitRecord &record,
+                                          const std::function<void(const ThreadStart &)> &announce) {
     auto signal = std::make_shared<StopSignal>();
-    std::lock_guard<std::mutex> lock(g_threadsMutex);
-    auto &running = threads();
-    reapEnded(running);
-    int error = 0;
-    auto thread = platform::Thread::start(
-        [record, signal] {
-            WaitTvxKrnShutdownThread(record, *signal);
-            signal->markEnded();
-        },
-        kDriverThreadStackSize, &error);
-    if (!thread) {
-        return ThreadStart{-1, error};
+    ThreadStart start{-1, 0};
+    {
+        std::lock_guard<std::mutex> lock(g_threadsMutex);
+        auto &running = threads();
+        reapEnded(running);
+        auto thread = platform::Thread::start(
+            [record, signal] {
+                WaitTvxKrnShutdownThread(record, *signal);
+                signal->markEnded();
+            },
+            kDriverThreadStackSize, &start.error);
+        if (thread) {
+            start = ThreadStart{thread->id(), 0};
+            running.push_back(RunningThread{signal, std::move(thread)});
+        }
     }
-    const long id = thread->id();
-    running.push_back(RunningThread{signal, std::move(thread)});
-    return ThreadStart{id, 0};
+    if (announce) {
+        announce(start);
+    }
+    signal->release();
+    return start;
 }
 
 void StopShutdownThreads() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace kdx {
 
@@ -26,8 +27,11 @@ struct ThreadStart {
 };
 
 // Starts WaitTvxKrnShutdownThread with `record`, which belongs to the thread from then on.
-// Threads that have ended since the last start are joined here.
-ThreadStart StartWaitTvxKrnShutdownThread(const ShutdownWaitRecord &record);
+// `announce` runs with the outcome before the new thread does anything, so that the start's
+// own line comes before the thread's. Threads that have ended since the last start are joined
+// here.
+ThreadStart StartWaitTvxKrnShutdownThread(const ShutdownWaitRecord &record,
+                                          const std::function<void(const ThreadStart &)> &announce);
 
 // Tells every running shutdown thread to stop and joins them all (plug-in unload). Any thread
 // except a shutdown thread.

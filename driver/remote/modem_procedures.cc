@@ -145,14 +145,18 @@ void DisonnectThread(std::unique_ptr<ModemThreadRecord> record) {
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
     log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Started", number);
-    if (channelNumber >= kChannelTableSize || !isConnected(context.channels[channelNumber]) ||
-        !isModemChannel(context.channels[channelNumber])) {
+    if (channelNumber >= kChannelTableSize) {
         log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Ended", number);
         return;
     }
     ChannelRecord &channel = context.channels[channelNumber];
-    const bool withSampling = record->withSampling != 0;
+    // Claimed before the connected flag is looked at: no other hang-up can clear it meanwhile.
     HangUpClaim claim(context, channelNumber);
+    if (claim.held() && (!isConnected(channel) || !isModemChannel(channel))) {
+        log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Ended", number);
+        return;
+    }
+    const bool withSampling = record->withSampling != 0;
     std::uint16_t seen = MODEM_DISCONNECTING;
     if (!claim.held() ||
         !claimSettledState(channel, withSampling ? MODEM_STOPPING : MODEM_DISCONNECTING, seen)) {
@@ -182,13 +186,16 @@ void DisonnectThreadAfterError(std::unique_ptr<ModemThreadRecord> record) {
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
     log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Started", number);
-    if (channelNumber >= kChannelTableSize || !isConnected(context.channels[channelNumber]) ||
-        !isModemChannel(context.channels[channelNumber])) {
+    if (channelNumber >= kChannelTableSize) {
         log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Ended", number);
         return;
     }
     ChannelRecord &channel = context.channels[channelNumber];
     HangUpClaim claim(context, channelNumber);
+    if (claim.held() && (!isConnected(channel) || !isModemChannel(channel))) {
+        log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Ended", number);
+        return;
+    }
     std::uint16_t seen = MODEM_DISCONNECTING;
     if (!claim.held() || !claimSettledState(channel, MODEM_DISCONNECTING, seen)) {
         log(kLevelNormal,

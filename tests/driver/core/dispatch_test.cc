@@ -74,6 +74,7 @@ TEST_F(DriverCoreDispatch, WarmStartLogsOnlyForAChannelOfAStartedInstance) {
     writeConfiguration(14, "", "[Ch001]\nOlanStation=7\n[Ch002]\nComment=none\n");
     HostDriver &host = driver(14);
     ASSERT_EQ(host.coldStart(1), 0);
+    ASSERT_TRUE(waitForShutdownThread(host));
     tvxsim::clearLog();
     EXPECT_EQ(host.warmStart(-1), 0);
     EXPECT_EQ(host.warmStart(1), 0);

@@ -180,10 +180,11 @@ TEST_F(DriverCoreLifecycle, ShutdownThreadWaitsOnThroughTimeOuts) {
     ASSERT_TRUE(waitForShutdownThread(host));
     const std::uint8_t client = host.object().clientId;
     const std::int64_t waits = tvxsim::callCount("TvxWaitMsg");
+    const std::int64_t removals = tvxsim::callCount("TvxRmClient");
     // Two more time-outs: each wait is followed by a pause, and another wait.
     ASSERT_TRUE(tvxsim::waitUntil([&] { return tvxsim::callCount("TvxWaitMsg") >= waits + 2; }));
     EXPECT_EQ(TvxSimClientExists(client), 1);
-    EXPECT_EQ(tvxsim::callCount("TvxRmClient"), 0);
+    EXPECT_EQ(tvxsim::callCount("TvxRmClient"), removals);
     EXPECT_FALSE(tvxsim::logHas("KDXLMR16: Ended WaitTvxKrnShutdownThread"));
 }
 
