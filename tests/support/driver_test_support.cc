@@ -268,9 +268,12 @@ bool endShutdownThread(HostDriver &driver) {
 const tmxsim::Control &controllers() {
     static platform::LibraryHandle library = [] {
         keepGuardApart();
+        // Both files of the pair, so that a load by bare name finds them already loaded: under
+        // a sanitizer the dlopen interceptor is the caller, and the plug-in's RUNPATH is not
+        // searched (a suite of its own checks that search).
         platform::LibraryHandle handle = platform::loadLibrary(binDir() + "/VektDll.Dll");
-        if (handle == nullptr) {
-            throw std::runtime_error("cannot load VektDll.Dll: " + platform::lastLoadError());
+        if (handle == nullptr || platform::loadLibrary(binDir() + "/VektUsr.Dll") == nullptr) {
+            throw std::runtime_error("cannot load the library pair: " + platform::lastLoadError());
         }
         return handle;
     }();

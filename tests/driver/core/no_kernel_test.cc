@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ std::string binDir() {
 class DriverCoreNoKernel : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The suite's own block for VektCom's machine-wide single-load guard.
+        ::setenv("VEKTCOM_MEMORY_MAP_NAME", ("VektComDriverTests-" + std::to_string(std::hash<std::string>{}(binDir()))).c_str(), 0);
         char pattern[] = "/tmp/kdx_nokernel_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         directory_ = pattern;

@@ -1,5 +1,7 @@
 #include "plugin_fixture.h"
 
+#include <cstdio>
+
 namespace kdxtest {
 
 void PluginTest::SetUp() {
@@ -11,6 +13,12 @@ void PluginTest::SetUp() {
 }
 
 void PluginTest::TearDown() {
+    if (HasFailure()) {
+        // What the driver said, for the failure's diagnosis.
+        for (const auto &line : tvxsim::logEntries()) {
+            std::fprintf(stderr, "  [%d] %s\n", static_cast<int>(line.level), line.text.c_str());
+        }
+    }
     if (!Plugin::instance().loaded()) {
         return;
     }

@@ -1,0 +1,67 @@
+// With no directory named anywhere the library pair is loaded by bare name, and the search
+// finds it beside the plug-in through the plug-in's RUNPATH. This program loads neither file
+// itself, so nothing is found by an already loaded name.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/core/driver_object.h"
+#include "kdx.h"
+#include "platform/filesystem.h"
+#include "platform/library.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' dlopen interceptor becomes the caller of every load, so the plug-in's
+// RUNPATH is not searched.
+constexpr bool kSearchUsesTheCallersRunpath = false;
+#else
+constexpr bool kSearchUsesTheCallersRunpath = true;
+#endif
+
+TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
+    if (!kSearchUsesTheCallersRunpath) {
+        GTEST_SKIP() << "a sanitizer's dlopen interceptor hides the plug-in's RUNPATH";
+    }
+    const char *bin = std::getenv("KDX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    // The suite's own block for VektCom's machine-wide single-load guard.
+    ::setenv("VEKTCOM_MEMORY_MAP_NAME", ("VektComDriverTests-" + std::to_string(std::hash<std::string>{}(std::string(bin)))).c_str(), 0);
+    ASSERT_EQ(::dlopen("VektDll.Dll", RTLD_NOW | RTLD_NOLOAD), nullptr);
+
+    char pattern[] = "/tmp/kdx_search_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string previous = platform::currentDirectory();
+    ASSERT_TRUE(platform::setCurrentDirectory(pattern));
+    ::setenv("KDX_REGISTRY_FILE", (std::string(pattern) + "/registry.txt").c_str(), 1);
+
+    platform::LibraryHandle plugin = nullptr;
+    std::thread([&] { plugin = platform::loadLibrary(std::string(bin) + "/kdxwnlmr.so"); }).join();
+    ASSERT_NE(plugin, nullptr);
+    auto entry = platform::findFunction<KdxMainFunction>(plugin, "KdxMain");
+    ASSERT_NE(entry, nullptr);
+
+    std::vector<unsigned char> memory(sizeof(CTvxDrv), 0xA5);
+    auto *driver = reinterpret_cast<CTvxDrv *>(memory.data());
+    KdxColdStartData start{{0, 0, 0}, 2};
+    KdxRequest request{driver, KDX_COLD_START, 45, 0, &start};
+    EXPECT_EQ(entry(&request), 0);
+    EXPECT_EQ(driver->started, 1);
+    EXPECT_NE(::dlopen((std::string(bin) + "/VektUsr.Dll").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+
+    KdxRequest end{driver, KDX_END, 45, 0, nullptr};
+    EXPECT_EQ(entry(&end), 0);
+    platform::setCurrentDirectory(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+}
+
+} // namespace
