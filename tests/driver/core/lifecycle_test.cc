@@ -24,6 +24,7 @@ std::vector<std::string> texts(const std::vector<tvxsim::LogLine> &lines) {
 }
 
 TEST_F(DriverCoreLifecycle, ColdStartWithoutCommunicationInstallsOnly) {
+    writeConfiguration(5, "ADDRESS=CHAR\n", "[Ch001]\nComment=not read\n"); // not even looked at
     HostDriver &host = driver(5);
     EXPECT_EQ(host.coldStart(0), 0);
     const auto lines = tvxsim::logEntries();
@@ -37,6 +38,7 @@ TEST_F(DriverCoreLifecycle, ColdStartWithoutCommunicationInstallsOnly) {
     EXPECT_EQ(host.object().driverNumber, 5u);
     EXPECT_EQ(host.object().timeStampBuffer, nullptr);
     EXPECT_EQ(host.object().timeStampItemCount, 0u);
+    EXPECT_EQ(host.object().singleReferenceChar, 0);
     EXPECT_EQ(tvxsim::findClient(host.clientName()), std::nullopt);
     EXPECT_TRUE(controllers().journal().empty());
 }
