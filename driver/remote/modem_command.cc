@@ -1,0 +1,148 @@
+// Modem command writes. Dials are claimed by ConnectThread itself (one compare-and-swap of the
+// modem state from idle), so two CONNECT or SAMPLE writes that pass the state test together
+// still dial once. The SAMPLE shortcut moves the state from MODEM_CONNECTED only, with
+// compare-and-swap, so it never overwrites a dial or hang-up under way. A record is made only
+// for a procedure that is really run and goes with it; a refused command makes none.
+#include "driver/remote/modem_command.h"
+
+#include <memory>
+
+#include "driver/core/channel_record.h"
+#include "driver/core/driver_context.h"
+#include "driver/core/kernel.h"
+#include "driver/data/controller_access.h"
+#include "driver/data/sampling_control.h"
+#include "driver/data/tag_text.h"
+#include "driver/remote/modem_procedures.h"
+
+namespace kdx {
+namespace {
+
+using kernel::kLevelNormal;
+using kernel::log;
+
+constexpr std::uint16_t kRefused = 1;
+
+bool isHangingUp(std::uint16_t state) { return state == MODEM_STOPPING || state == MODEM_DISCONNECTING; }
+
+class Command {
+public:
+    Command(DriverContext &context, int channel, int number, const TagText &text)
+        : context_(context), channel_(context.channels[channel]), channelNumber_(channel), number_(number),
+          text_(text) {}
+
+    std::uint16_t connect();
+    std::uint16_t sample();
+    std::uint16_t disconnect();
+
+private:
+    std::unique_ptr<ModemThreadRecord> record(std::uint32_t withSampling) const {
+        return std::make_unique<ModemThreadRecord>(context_, static_cast<std::uint16_t>(channelNumber_),
+                                                   static_cast<std::uint16_t>(number_), withSampling);
+    }
+    std::uint16_t refuse(std::uint16_t state) const {
+        if (isHangingUp(state)) {
+            log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem is busy, disconnecting", number_);
+        } else {
+            log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem still connected or already connecting",
+                number_);
+        }
+        return kRefused;
+    }
+
+    DriverContext &context_;
+    ChannelRecord &channel_;
+    const int channelNumber_;
+    const int number_;
+    const TagText &text_;
+};
+
+std::uint16_t Command::connect() {
+    const std::uint16_t state = modemStateOf(channel_).load();
+    if (state != MODEM_IDLE) {
+        return refuse(state);
+    }
+    if (!StartModemProcedure(ConnectThread, record(0))) {
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting Connect thread, gate '%s'", number_,
+            text_.c_str());
+        return kRefused;
+    }
+    return 0;
+}
+
+std::uint16_t Command::sample() {
+    std::uint16_t state = MODEM_CONNECTED;
+    if (isConnected(channel_) && channel_.setup.useModem != 0) {
+        if (modemStateOf(channel_).compare_exchange_strong(state, MODEM_ENABLING_SAMPLING)) {
+            EnableSampling(context_, channelNumber_);
+            // A hang-up that claimed the channel meanwhile keeps its state.
+            std::uint16_t enabling = MODEM_ENABLING_SAMPLING;
+            modemStateOf(channel_).compare_exchange_strong(enabling, MODEM_SAMPLING);
+            return 0;
+        }
+    } else {
+        state = modemStateOf(channel_).load();
+    }
+    if (state != MODEM_IDLE) {
+        return refuse(state);
+    }
+    if (!StartModemProcedure(ConnectThread, record(1))) {
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting ConnectThread, gate '%s'", number_,
+            text_.c_str());
+        return kRefused;
+    }
+    return 0;
+}
+
+std::uint16_t Command::disconnect() {
+    const std::uint16_t state = modemStateOf(channel_).load();
+    if (state == MODEM_CONNECTING) {
+        return 0; // the dial runs on; a hang-up can follow once it has ended
+    }
+    if (state == MODEM_DISCONNECTING) {
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem is already busy, disconnecting", number_);
+        return 0;
+    }
+    // MODEM_STOPPING is also what a refused hang-up leaves behind, still connected: trying again
+    // is the way out. A hang-up still under way keeps the channel; this one then only logs.
+    DisonnectThread(record(1));
+    return 0;
+}
+
+} // namespace
+
+std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record) {
+    const TagText text(record.addressText);
+    const int number = static_cast<int>(driver.driverNumber & 0xFFFFu);
+    log(kLevelNormal, "KDXLMR%02d: ModemCommand() Parsing modem command", number);
+    DriverContext *context = liveContext(driver);
+    const int channel = tagChannel(record);
+    if (context == nullptr || channel >= kChannelCount) {
+        return kRefused;
+    }
+    Command command(*context, channel, number, text);
+    switch (static_cast<char>(record.tag.kind >> 8 & 0xFF)) {
+    case 'C':
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
+        return command.connect();
+    case 'S':
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
+        return command.sample();
+    case 'D':
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
+        return command.disconnect();
+    case 'T':
+        return 0;
+    case 'R': case 'V':
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());
+        return 0;
+    case 'A':
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());
+        return kRefused;
+    default:
+        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' Invalid modem tag", number, text.c_str());
+        return kRefused;
+    }
+}
+
+} // namespace kdx
