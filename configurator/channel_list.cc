@@ -35,7 +35,9 @@ void CChannelList::createColumns() {
     for (int i = 0; i < cfg::kColumnCount; ++i) {
         headerItem()->setTextAlignment(i, kColumns[i].alignment | Qt::AlignVCenter);
         headerItem()->setToolTip(i, titles[i]);
-        setColumnWidth(i, kColumns[i].width);
+        // The widths were chosen for a narrower dialog font: a title never ends up cut.
+        const int title = header()->fontMetrics().horizontalAdvance(titles[i]) + 14;
+        setColumnWidth(i, std::max(kColumns[i].width, title));
     }
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(true);

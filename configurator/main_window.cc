@@ -56,6 +56,7 @@ CConfiguratorDlg::~CConfiguratorDlg() {
 
 void CConfiguratorDlg::setUpControls() {
     setWindowIcon(cfg::programIcon());
+    resize(1100, 700);
     m_ui->sideBitmap->setPixmap(cfg::resourcePixmap(cfg::kBitmapMain));
     m_ui->channelList->createColumns();
 

@@ -97,7 +97,7 @@ QPixmap badge(const QColor &colour, const QString &mark) {
 QPixmap resourcePixmap(int id) {
     switch (id) {
     case kIconProgram: return programPixmap(32);
-    case kBitmapMain: return sideStrip(96, 440, QStringLiteral("TMX"));
+    case kBitmapMain: return sideStrip(96, 560, QStringLiteral("TMX"));
     case kBitmapDirectory: return sideStrip(80, 300, QStringLiteral("QW7"));
     case kIconAttention: return badge(QColor(204, 120, 30), QStringLiteral("!"));
     case kIconExamples: return badge(QColor(58, 110, 165), QStringLiteral("R"));
