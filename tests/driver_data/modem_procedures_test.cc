@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/data/controller_access.h"
 #include "driver/remote/modem_procedures.h"
 #include "unit_fixture.h"
 
@@ -259,6 +260,27 @@ TEST_F(DataModemProcedures, WaitingForProceduresOutlastsADial) {
     EXPECT_THAT(lines(), ElementsAre("KDXLMR07: ConnectThread() Started", "KDXLMR07: ConnectThread() Connecting...",
                                      "KDXLMR07: ConnectThread() Connected [OK]",
                                      "KDXLMR07: EnableSampling() enable sampling of gates"));
+}
+
+TEST_F(DataModemProcedures, ReadsDuringADialSeeAWholeHandleAndAConsistentEnd) {
+    ASSERT_EQ(controllers().setDelay("TmxConnectChannel", 50), TMXSIM_OK);
+    ASSERT_TRUE(kdx::StartModemProcedure(kdx::ConnectThread, record(2, 0)));
+    KdxBlockRecord register_{};
+    register_.addressText = "002R0001";
+    register_.tag = TagAddress{2, 'R', 1, -1, 32};
+    register_.count = 1;
+    std::int32_t value = 0;
+    // Reads go to the library with whatever handle the channel has while the dial runs.
+    ASSERT_TRUE(tvxsim::waitUntil([&] {
+        kdx::ReadRTCData(*context_, register_, 'R', &value);
+        return context_->runningProcedures.load() == 0;
+    }));
+    kdx::WaitForModemProcedures(*context_);
+    // A read that failed before the dial ended may have hung the fresh line up again; either
+    // way state and flag agree.
+    const bool connected = kdx::isConnected(channel(2));
+    EXPECT_TRUE((state(2) == kdx::MODEM_CONNECTED && connected) || (state(2) == kdx::MODEM_IDLE && !connected))
+        << state(2) << " " << connected;
 }
 
 class DataModemWithoutConnectFunctions : public DataModemProcedures {
