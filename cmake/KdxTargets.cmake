@@ -28,8 +28,12 @@ function(kdx_add_test name)
   string(MD5 tree_hash "${CMAKE_BINARY_DIR}")
   string(SUBSTRING "${tree_hash}" 0 12 tree_hash)
   set(env "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "VEKTCOM_MEMORY_MAP_NAME=VektComMemoryMap-${tree_hash}" ${T_ENV})
+  # gtest_discover_tests hands a list-valued ENVIRONMENT on as separate words, so the entries
+  # are compiled into the program instead (see test_environment.cc).
+  list(JOIN env "\\n" env_text)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_environment.cc)
+  target_compile_definitions(${name} PRIVATE "KDX_TEST_ENVIRONMENT=\"${env_text}\"")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "${env}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,5 +1,7 @@
 #include "platform/library.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -14,11 +16,22 @@
 namespace platform {
 namespace {
 
-thread_local std::string t_lastLoadError;
+// A plain array: a thread_local with a destructor would keep every library that links this
+// layer mapped until the thread that loaded something exits.
+thread_local char t_lastLoadError[512];
 
-std::recursive_mutex g_loadMutex;
-// Libraries that refused to attach but stayed mapped. Guarded by g_loadMutex.
-std::set<const link_map *> g_refused;
+void setLastLoadError(const std::string &text) { copyBounded(t_lastLoadError, sizeof t_lastLoadError, text); }
+
+// Function-local, so that a static initialiser of another file in the same module may load.
+std::recursive_mutex &loadMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+// Libraries that refused to attach but stayed mapped. Guarded by loadMutex().
+std::set<const link_map *> &refusedLibraries() {
+    static std::set<const link_map *> refused;
+    return refused;
+}
 
 const link_map *linkMapOf(void *handle) {
     link_map *map = nullptr;
@@ -42,7 +55,7 @@ bool isMapped(const link_map *wanted) {
 
 void pruneRefused() {
     const std::vector<const link_map *> maps = mappedLibraries();
-    std::erase_if(g_refused, [&](const link_map *map) { return std::find(maps.begin(), maps.end(), map) == maps.end(); });
+    std::erase_if(refusedLibraries(), [&](const link_map *map) { return std::find(maps.begin(), maps.end(), map) == maps.end(); });
 }
 
 // The library's own PlatformLibraryAttach: a lookup through its handle also searches its
@@ -82,14 +95,14 @@ std::string joinPath(const std::string &directory, const std::string &fileName) 
 }
 
 LibraryHandle loadLibrary(const std::string &pathOrName) {
-    t_lastLoadError.clear();
+    t_lastLoadError[0] = '\0';
     if (pathOrName.empty()) {
-        t_lastLoadError = "empty library name";
+        setLastLoadError("empty library name");
         return nullptr;
     }
     // One load at a time, so that "newly mapped" is this load's doing and two threads loading
     // the same library never both attach it. Recursive: an attach entry may load libraries.
-    std::lock_guard<std::recursive_mutex> lock(g_loadMutex);
+    std::lock_guard<std::recursive_mutex> lock(loadMutex());
     pruneRefused();
 
     // A library that is mapped already is attached already (unless it refused and could not be
@@ -99,13 +112,13 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
         probed = linkMapOf(probe);
         ::dlclose(probe);
     }
-    const bool reattach = probed != nullptr && g_refused.count(probed) != 0;
+    const bool reattach = probed != nullptr && refusedLibraries().count(probed) != 0;
     const std::vector<const link_map *> before = probed != nullptr ? std::vector<const link_map *>{} : mappedLibraries();
 
     ::dlerror();
     void *handle = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        t_lastLoadError = dlErrorText("cannot load library");
+        setLastLoadError(dlErrorText("cannot load library"));
         return nullptr;
     }
 
@@ -124,15 +137,15 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
     for (const link_map *map : fresh) {
         PlatformLibraryAttachFunction attach = ownAttachEntry(map);
         if (attach == nullptr || attach() != 0) {
-            g_refused.erase(map);
+            refusedLibraries().erase(map);
             continue;
         }
         const std::string refuser = map->l_name != nullptr ? map->l_name : "";
         ::dlclose(handle);
         // A library that cannot be unmapped (glibc keeps some) must attach again next time.
-        if (isMapped(map)) g_refused.insert(map);
-        t_lastLoadError = "library refused to load: " + pathOrName;
-        if (map != own) t_lastLoadError += " (its dependency " + refuser + " refused)";
+        if (isMapped(map)) refusedLibraries().insert(map);
+        setLastLoadError("library refused to load: " + pathOrName);
+        if (map != own) setLastLoadError(std::string(t_lastLoadError) + " (its dependency " + refuser + " refused)");
         return nullptr;
     }
     return handle;
@@ -149,7 +162,7 @@ void *findSymbol(LibraryHandle library, const char *name) {
     return ::dlsym(library, name);
 }
 
-std::string lastLoadError() { return t_lastLoadError; }
+std::string lastLoadError() { return std::string(t_lastLoadError); }
 
 std::string modulePath(const void *address) {
     Dl_info info{};

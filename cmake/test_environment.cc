@@ -1,0 +1,27 @@
+// Linked into every test program: the environment the build gives its tests (the bin directory,
+// the build tree's own VektCom guard block, suite settings), applied before anything runs, so
+// a test program started by hand behaves as under CTest. A variable already set is kept.
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct TestEnvironment {
+    TestEnvironment() {
+        const std::string entries = KDX_TEST_ENVIRONMENT;
+        std::size_t start = 0;
+        while (start < entries.size()) {
+            std::size_t end = entries.find('\n', start);
+            if (end == std::string::npos) end = entries.size();
+            const std::string entry = entries.substr(start, end - start);
+            const std::size_t equals = entry.find('=');
+            if (equals != std::string::npos && equals > 0)
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 0);
+            start = end + 1;
+        }
+    }
+};
+
+const TestEnvironment applied;
+
+} // namespace
