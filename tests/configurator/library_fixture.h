@@ -1,6 +1,6 @@
 // Where the tests find the communication library stand-in: the build's bin directory and its
-// variants, and a directory that pairs the stand-in's VektDll.Dll with a VektUsr.Dll holding
-// the real connection dialog.
+// variants, and a directory laid out as an installed library, the stand-in's VektDll.Dll beside
+// a VektUsr.Dll that opens the real connection dialog (VektUsrDialog.Dll).
 #pragma once
 
 #include <cstdlib>
@@ -24,6 +24,7 @@ inline std::string makeLibraryDirectory(const std::string &directory) {
     fs::create_symlink(bin + "/VektDll.Dll", directory + "/VektDll.Dll");
     fs::create_symlink(bin + "/VektCom.Dll", directory + "/VektCom.Dll");
     fs::create_symlink(variantDirectory("configurator-dialog") + "/VektUsr.Dll", directory + "/VektUsr.Dll");
+    fs::create_symlink(bin + "/VektUsrDialog.Dll", directory + "/VektUsrDialog.Dll");
     return directory;
 }
 

@@ -331,7 +331,3 @@ int runConnectionDialog(void *parentWindow, TmxChannelSetup *setup) {
 }
 
 } // namespace vektusr
-
-extern "C" TMX_API int32_t TmxConnectionDialog(void *parentWindow, TmxChannelSetup *setup) {
-    return vektusr::runConnectionDialog(parentWindow, setup);
-}

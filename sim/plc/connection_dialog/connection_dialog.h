@@ -1,6 +1,8 @@
-// The communication library's connection dialog (VektUsr.Dll's TmxConnectionDialog): edits
-// the keyed fields of one channel setup block, those that matter for the chosen port enabled,
-// and leaves every other byte of the block as it came.
+// The communication library's connection dialog (what VektUsr.Dll's TmxConnectionDialog
+// shows): edits the keyed fields of one channel setup block, those that matter for the chosen
+// port enabled, and leaves every other byte of the block as it came. It lives in the module
+// VektUsrDialog.Dll, so that a process loading VektUsr.Dll loads the toolkit only when it
+// opens the dialog.
 #pragma once
 
 #include <QDialog>
