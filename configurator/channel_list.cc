@@ -1,6 +1,7 @@
 #include "configurator/channel_list.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 const CChannelList::ColumnSpec CChannelList::kColumns[cfg::kColumnCount] = {
@@ -96,4 +97,11 @@ void CChannelList::mousePressEvent(QMouseEvent *event) {
     }
     QTreeWidget::mousePressEvent(event);
     emit clickedInList();
+}
+
+void CChannelList::keyPressEvent(QKeyEvent *event) {
+    QTreeWidgetItem *before = selectedRow();
+    QTreeWidget::keyPressEvent(event);
+    // The buttons follow a selection moved with the keys as they follow a click.
+    if (selectedRow() != before) emit clickedInList();
 }

@@ -35,9 +35,11 @@ public:
     static const ColumnSpec kColumns[cfg::kColumnCount];
 
 signals:
-    // A mouse press in the list, on a row or on the empty space below the rows.
+    // A mouse press in the list, on a row or on the empty space below the rows, or a key that
+    // moved the selection.
     void clickedInList();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -89,7 +89,7 @@ void CDriverNumberDlg::accept() {
 CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>()) {
     m_ui->setupUi(this);
     m_ui->banner->setTitle(QStringLiteral("KeloDriverConfigurator 1, 3, 0, 145"));
-    m_ui->banner->setDescription(QStringLiteral("Configures the Tarvix driver for Kelo-Marten TMX controllers."));
+    m_ui->banner->setDescription(QStringLiteral("Configuration of the Tarvix driver for TMX PLCs."));
     m_ui->banner->setIcon(cfg::resourcePixmap(cfg::kIconProgram));
     m_ui->info->setText(QStringLiteral(
         "<b>Kelo-Marten</b> TMX family of PLC's<br>"

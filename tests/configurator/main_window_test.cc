@@ -314,6 +314,9 @@ TEST_F(MainWindowTest, SelectionEnablesTheChannelButtons) {
               QStringLiteral("<font color=\"red\">001</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
     clickRow(2); // UseModem set
     EXPECT_TRUE(buttonsEnabled(true));
+    QTest::keyClick(list(), Qt::Key_Up); // the keys move the selection like a click
+    EXPECT_EQ(window->selectedChannel(), 1);
+    EXPECT_TRUE(buttonsEnabled(false));
 
     const QString before = ui().example->text();
     clickBelowRows();
