@@ -8,6 +8,7 @@
 #include "driver/core/kernel.h"
 #include "driver/core/lifecycle.h"
 #include "driver/core/shutdown_thread.h"
+#include "driver/remote/modem_procedures.h"
 #include "kdx.h"
 
 namespace kdx {
@@ -44,13 +45,15 @@ public:
         // object: its destruction still uses them.
         liveContextCount();
         ShutdownThreadCount();
+        ModemThreadCount();
         kernel::bind();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");
         driver_.timeStampBuffer = nullptr;
         driver_.timeStampItemCount = 0;
     }
-    // The unload: no shutdown thread may run on while its code goes away.
+    // The unload: no shutdown or modem thread may run on while its code goes away.
     ~PluginModule() {
+        JoinAllModemThreads();
         StopShutdownThreads();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::~CTvxDrv()");
         kernel::unbind();

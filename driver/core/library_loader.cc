@@ -233,7 +233,12 @@ std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t m
         return kChannelFunctionMissing;
     }
     ChannelRecord &record = context.channels[channel];
-    const std::int32_t status = connect(&record.channelHandle, &record.setup, mode, 0);
+    // The library writes the handle into a local first: reads of the channel on other threads
+    // (a modem channel is read while it dials) see the old handle or the new one, whole.
+    std::atomic_ref<TmxHandle> channelHandle(record.channelHandle);
+    TmxHandle handle = channelHandle.load();
+    const std::int32_t status = connect(&handle, &record.setup, mode, 0);
+    channelHandle.store(handle);
     if (status == TMX_OK || status == TMX_NORESP) {
         connectedFlag(record).store(1);
         return kChannelOk;

@@ -8,6 +8,7 @@
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/core/shutdown_thread.h"
+#include "driver/remote/modem_procedures.h"
 #include "platform/thread.h"
 
 namespace kdx {
@@ -21,17 +22,11 @@ constexpr std::size_t kClientNameSize = 100;
 
 int printedNumber(const KdxRequest &request) { return static_cast<int>(request.driverNumber & 0xFFFFu); }
 
-// Modem procedures hold the context while they run; it must outlive them.
-void waitForProcedures(DriverContext &context) {
-    while (context.runningProcedures.load() > 0) {
-        platform::sleepMs(5);
-    }
-}
-
 // Releases a context and what it holds: the library when it is loaded (through Shutdown,
 // with its lines), then the context itself.
 void releaseContext(CTvxDrv &driver, DriverContext &context) {
-    waitForProcedures(context);
+    // Modem procedures hold the context while they run; it must outlive them and their threads.
+    WaitForModemProcedures(context);
     if (context.vektDllModule != nullptr || context.vektUsrModule != nullptr) {
         Shutdown(context);
     }

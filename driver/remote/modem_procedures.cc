@@ -263,6 +263,15 @@ void WaitForModemProcedures(DriverContext &context) {
     joinAll(ours);
 }
 
+std::size_t ModemThreadCount() {
+    {
+        std::lock_guard<std::mutex> lock(g_hangUpMutex);
+        hangUps();
+    }
+    std::lock_guard<std::mutex> lock(g_threadsMutex);
+    return modemThreads().size();
+}
+
 void JoinAllModemThreads() {
     std::vector<ModemThread> all;
     {

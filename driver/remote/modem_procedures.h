@@ -64,5 +64,8 @@ void WaitForModemProcedures(DriverContext &context);
 // Joins every modem thread the plug-in started (waiting for the ones still running); for the
 // plug-in's unload.
 void JoinAllModemThreads();
+// Modem threads started and not yet joined. The first call creates the module's records of
+// threads and claims: the plug-in makes it at load so that they outlive its unload's join.
+std::size_t ModemThreadCount();
 
 } // namespace kdx

@@ -1,6 +1,7 @@
 // The fixture of the data path suites that link the driver's pieces directly: a context of
-// their own with the library loaded from the bin directory, a kernel client, and channels
-// defined as the configuration file would define them.
+// their own with the library loaded from the bin directory, a kernel client, a working
+// directory of their own for the plant file, and channels defined as the configuration file
+// would define them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ protected:
     std::uint16_t state(int number) { return kdx::modemStateOf(channel(number)).load(); }
     std::vector<std::string> lines() const { return logTextsOf(kUnitDriver); }
 
+    // A working directory of its own: the plant file is written there.
+    TempWorkDir workDir_;
     std::unique_ptr<kdx::DriverContext> context_ = std::make_unique<kdx::DriverContext>();
 };
 
