@@ -2,6 +2,7 @@
 // library loop against the stand-in library and its variants.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "configurator/startup.h"
@@ -238,4 +239,21 @@ TEST(SuiteRegistry, InstalledVersionsAndTheirLimits) {
     platform::registryWriteString("Software\\KELO-Marten\\QW7\\1.4\\Global", "AppsDir", std::string(255, 'x'));
     EXPECT_EQ(cfg::suiteDirectory("1.4"), std::string(255, 'x'));
     ::unsetenv("KDX_REGISTRY_FILE");
+}
+
+TEST(ConnectionDialogLibrary, DeclinesInAProcessWithoutADisplay) {
+    // This program has no application object and, here, no display: the library must answer
+    // "not accepted" instead of taking the process down.
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(variable);
+    platform::LibraryHandle usr = platform::loadLibrary(cfgtest::variantDirectory("configurator-dialog") + "/VektUsr.Dll");
+    ASSERT_NE(usr, nullptr) << platform::lastLoadError();
+    const auto dialog = platform::findFunction<TmxConnectionDialogFunction>(usr, "TmxConnectionDialog");
+    ASSERT_NE(dialog, nullptr);
+    TmxChannelSetup setup;
+    std::memset(&setup, 0x5A, sizeof setup);
+    const TmxChannelSetup before = setup;
+    EXPECT_EQ(dialog(nullptr, &setup), 0);
+    EXPECT_EQ(dialog(nullptr, nullptr), 0);
+    EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
+    platform::freeLibrary(usr);
 }

@@ -312,15 +312,32 @@ TmxChannelSetup ConnectionDialog::editedSetup() const {
     return setup;
 }
 
+namespace {
+
+// Whether this process can show a window when it has no application object yet: the toolkit
+// ends the process when it finds no display, so a caller without one gets a refusal instead.
+bool displayAvailable() {
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int runConnectionDialog(void *parentWindow, TmxChannelSetup *setup) {
     if (setup == nullptr) return 0;
-    // A caller without an application object of its own gets one for the dialog's lifetime.
+    // A caller without an application object of its own gets one for the dialog's lifetime;
+    // one with a non-widget application object cannot show widgets at all.
     std::unique_ptr<QApplication> ownApplication;
-    if (QApplication::instance() == nullptr) {
+    if (QCoreApplication::instance() == nullptr) {
+        if (!displayAvailable()) return 0;
         static int argc = 1;
         static char name[] = "VektUsr";
         static char *argv[] = {name, nullptr};
         ownApplication = std::make_unique<QApplication>(argc, argv);
+    } else if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
+        return 0;
     }
     QWidget *owner = nullptr;
     if (parentWindow != nullptr) owner = QWidget::find(static_cast<WId>(reinterpret_cast<quintptr>(parentWindow)));

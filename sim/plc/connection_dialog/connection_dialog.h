@@ -86,7 +86,9 @@ private:
 
 // Runs the dialog for a setup block: 1 when the user confirmed (the block then holds the new
 // settings), 0 otherwise. The owner is a native window id (WId) of this process, as a window
-// handle is on Windows; null or an unknown id gives a dialog without owner.
+// handle is on Windows; null or an unknown id gives a dialog without owner. A process without an
+// application object gets one for the dialog; without a display, or with a non-widget
+// application object, the answer is 0 at once.
 int runConnectionDialog(void *parentWindow, TmxChannelSetup *setup);
 
 } // namespace vektusr
