@@ -1,26 +1,118 @@
 // kdxhost: a command-line stand-in for the SCADA host. It uses a driver plug-in only through
-// KdxMain, as the real host does, on top of the host kernel stand-in.
+// KdxMain, as the real host does, on top of the host kernel stand-in, and points the
+// communication library stand-in at a plant of simulated controllers.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kdx.h"
 #include "sim/kernel/tvxsim.h"
+#include "tools/kdxhost/host.h"
 #include "tools/kdxhost/plugin.h"
+#include "tools/kdxhost/runner.h"
+#include "tools/kdxhost/scenario.h"
+#include "tools/kdxhost/table.h"
+#include "tools/kdxhost/tag_list.h"
+#include "tools/kdxhost/text.h"
 
 namespace {
 
+using namespace kdxhost;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+std::atomic<bool> g_interrupted{false};
+
+void onInterrupt(int) { g_interrupted = true; }
+
 void usage(std::FILE *out) {
-    std::fputs("usage: kdxhost info PLUGIN     load the plug-in and show its driver information\n"
-               "       kdxhost --help          show this text\n",
+    std::fputs("usage: kdxhost info PLUGIN\n"
+               "       kdxhost check PLANT_DIR [SCENARIO]\n"
+               "       kdxhost run [options] PLANT_DIR SCENARIO\n"
+               "       kdxhost watch [options] PLANT_DIR\n"
+               "\n"
+               "  info    load a plug-in and show its driver information\n"
+               "  check   read the plant directory's tag list (and a scenario) and report mistakes\n"
+               "  run     start the drivers of the plant, run the scenario's steps, end the drivers;\n"
+               "          exit status 1 when an expectation failed\n"
+               "  watch   start the drivers and sample every tag in cycles, showing the value table\n"
+               "\n"
+               "options:\n"
+               "  --plugin PATH     the plug-in (default: kdxwnlmr.so beside kdxhost)\n"
+               "  --log FILE        also write the host log to FILE\n"
+               "  --quiet           run: do not print the log lines of each step\n"
+               "  --cycles N        watch: stop after N cycles (default 0: until interrupted)\n"
+               "  --interval MS     watch: pause between cycles (default 1000)\n"
+               "\n"
+               "A plant directory holds tags.txt, TmxPlant.ini and the drivers' KDXLMRnn.INT files;\n"
+               "see tools/kdxhost/README.md.\n",
                out);
 }
 
+struct Arguments {
+    std::string command;
+    std::vector<std::string> positional;
+    HostOptions host;
+    bool quiet = false;
+    std::int64_t cycles = 0;
+    std::int64_t intervalMs = 1000;
+};
+
+bool parseArguments(int argc, char **argv, Arguments &args, std::string &error) {
+    if (argc < 2) {
+        error = "no command given";
+        return false;
+    }
+    args.command = argv[1];
+    for (int k = 2; k < argc; ++k) {
+        const std::string word = argv[k];
+        auto value = [&](std::string &out) {
+            if (k + 1 >= argc) {
+                error = "option " + word + " needs a value";
+                return false;
+            }
+            out = argv[++k];
+            return true;
+        };
+        std::string text;
+        if (word == "--plugin") {
+            if (!value(args.host.pluginPath)) return false;
+        } else if (word == "--log") {
+            if (!value(args.host.logFile)) return false;
+        } else if (word == "--quiet") {
+            args.quiet = true;
+        } else if (word == "--cycles" || word == "--interval") {
+            if (!value(text)) return false;
+            const auto number = parseInteger(text, 0, word == "--cycles" ? 100000000 : kMaxWaitMs);
+            if (!number) {
+                error = "option " + word + " needs a number, not '" + text + "'";
+                return false;
+            }
+            (word == "--cycles" ? args.cycles : args.intervalMs) = *number;
+        } else if (word.size() > 1 && word[0] == '-') {
+            error = "unknown option '" + word + "'";
+            return false;
+        } else {
+            args.positional.push_back(word);
+        }
+    }
+    return true;
+}
+
 int showInfo(const std::string &pluginPath) {
-    kdxhost::Plugin plugin;
+    Plugin plugin;
     if (!plugin.load(pluginPath)) {
         std::fprintf(stderr, "kdxhost: %s\n", plugin.error().c_str());
-        return 2;
+        return kExitUsage;
     }
     KdxInfo info{};
     const int32_t result = plugin.call(KDX_GET_INFO, nullptr, 0, &info);
@@ -38,7 +130,125 @@ int showInfo(const std::string &pluginPath) {
         TvxSimLogLine(i, &level, line, sizeof line);
         std::printf("  [%d] %s\n", level, line);
     }
-    return result == 0 ? 0 : 1;
+    return result == 0 ? 0 : kExitFailed;
+}
+
+// The scenario file as given, else the same name inside the plant directory.
+std::string scenarioPath(const std::string &given, const std::string &plantDirectory) {
+    std::error_code error;
+    if (std::filesystem::exists(given, error)) return given;
+    const std::string inside = plantDirectory + "/" + given;
+    if (std::filesystem::exists(inside, error)) return inside;
+    return given;
+}
+
+struct Files {
+    TagList tags;
+    Scenario scenario;
+    std::vector<std::string> errors;
+};
+
+// Reads the tag list and, when named, the scenario; every mistake lands in errors.
+Files readFiles(const std::string &plantDirectory, const std::string &scenarioName) {
+    Files files;
+    const std::string tagFile = plantDirectory + "/" + kTagFileName;
+    const auto tagText = readFile(tagFile);
+    if (!tagText) {
+        files.errors.push_back("cannot read the tag list '" + tagFile + "'");
+        return files;
+    }
+    files.tags = parseTagList(*tagText, tagFile);
+    files.errors = files.tags.errors;
+    if (files.tags.tags.empty() && files.errors.empty()) files.errors.push_back(tagFile + ": the tag list names no tag");
+    if (scenarioName.empty()) return files;
+    const std::string path = scenarioPath(scenarioName, plantDirectory);
+    const auto scenarioText = readFile(path);
+    if (!scenarioText) {
+        files.errors.push_back("cannot read the scenario '" + scenarioName + "'");
+        return files;
+    }
+    files.scenario = parseScenario(*scenarioText, path);
+    files.errors.insert(files.errors.end(), files.scenario.errors.begin(), files.scenario.errors.end());
+    const auto unknown = checkScenarioTags(files.scenario, files.tags, path);
+    files.errors.insert(files.errors.end(), unknown.begin(), unknown.end());
+    return files;
+}
+
+bool reportErrors(const Files &files) {
+    for (const std::string &error : files.errors) std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
+    return files.errors.empty();
+}
+
+int check(const Arguments &args) {
+    if (args.positional.empty() || args.positional.size() > 2) {
+        usage(stderr);
+        return kExitUsage;
+    }
+    const Files files = readFiles(args.positional[0], args.positional.size() == 2 ? args.positional[1] : "");
+    if (!reportErrors(files)) return kExitUsage;
+    std::printf("%zu tags, %zu steps: no mistakes found\n", files.tags.tags.size(), files.scenario.steps.size());
+    return 0;
+}
+
+int run(const Arguments &args) {
+    if (args.positional.size() != 2) {
+        usage(stderr);
+        return kExitUsage;
+    }
+    const Files files = readFiles(args.positional[0], args.positional[1]);
+    if (!reportErrors(files)) return kExitUsage;
+    HostOptions options = args.host;
+    options.plantDirectory = args.positional[0];
+    Host host(options);
+    std::string error;
+    if (!host.open(files.tags, error)) {
+        std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    host.start();
+    Runner runner(host, stdout, RunOptions{!args.quiet});
+    runner.reportStart();
+    const int failed = runner.run(files.scenario);
+    host.end();
+    const std::size_t steps = files.scenario.steps.size();
+    std::printf("%s: %zu steps, %zu passed, %d failed\n", args.positional[1].c_str(), steps,
+                steps - static_cast<std::size_t>(failed), failed);
+    return failed == 0 ? 0 : kExitFailed;
+}
+
+int watch(const Arguments &args) {
+    if (args.positional.size() != 1) {
+        usage(stderr);
+        return kExitUsage;
+    }
+    const Files files = readFiles(args.positional[0], "");
+    if (!reportErrors(files)) return kExitUsage;
+    HostOptions options = args.host;
+    options.plantDirectory = args.positional[0];
+    Host host(options);
+    std::string error;
+    if (!host.open(files.tags, error)) {
+        std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    for (const std::string &warning : host.warnings()) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    host.start();
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    Screen screen(stdout, ::isatty(STDOUT_FILENO) != 0);
+    for (std::int64_t cycle = 1; !g_interrupted && (args.cycles == 0 || cycle <= args.cycles); ++cycle) {
+        const Host::CycleSummary summary = host.sampleCycle();
+        screen.show("cycle " + std::to_string(cycle) + ": " + std::to_string(summary.read) + " reads, " +
+                        std::to_string(summary.failed) + " with a non-zero result, " +
+                        std::to_string(summary.skipped) + " tags not sampled",
+                    tableLines(host));
+        if (args.cycles != 0 && cycle == args.cycles) break;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(args.intervalMs);
+        while (!g_interrupted && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    host.end();
+    return 0;
 }
 
 } // namespace
@@ -48,7 +258,18 @@ int main(int argc, char **argv) {
         usage(stdout);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return showInfo(argv[2]);
+    Arguments args;
+    std::string error;
+    if (!parseArguments(argc, argv, args, error)) {
+        std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
+        usage(stderr);
+        return kExitUsage;
+    }
+    if (args.command == "info" && args.positional.size() == 1) return showInfo(args.positional[0]);
+    if (args.command == "check") return check(args);
+    if (args.command == "run") return run(args);
+    if (args.command == "watch") return watch(args);
+    std::fprintf(stderr, "kdxhost: unknown command or arguments\n");
     usage(stderr);
-    return 2;
+    return kExitUsage;
 }

@@ -5,6 +5,8 @@
 namespace kdxhost {
 
 bool Plugin::load(const std::string &path) {
+    unload();
+    error_.clear();
     // A bare name would go through the library search path; a plug-in is always given as a file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     library_ = platform::loadLibrary(file);
@@ -22,9 +24,13 @@ bool Plugin::load(const std::string &path) {
     return true;
 }
 
-Plugin::~Plugin() {
+void Plugin::unload() {
     if (library_ != nullptr) platform::freeLibrary(library_);
+    library_ = nullptr;
+    main_ = nullptr;
 }
+
+Plugin::~Plugin() { unload(); }
 
 int32_t Plugin::call(uint32_t command, CTvxDrv *driver, uint32_t driverNumber, void *data) const {
     KdxRequest request{};

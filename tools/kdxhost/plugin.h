@@ -11,7 +11,12 @@ class Plugin {
 public:
     // Loads the plug-in from `path`; false with a reason in error() when it cannot be used.
     bool load(const std::string &path);
+    // Unloads the plug-in (no-op when none is loaded).
+    void unload();
+    Plugin() = default;
     ~Plugin();
+    Plugin(const Plugin &) = delete;
+    Plugin &operator=(const Plugin &) = delete;
 
     bool loaded() const { return main_ != nullptr; }
     const std::string &error() const { return error_; }

@@ -1,0 +1,390 @@
+#include "tools/kdxhost/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/filesystem.h"
+#include "platform/profile.h"
+#include "sim/kernel/tvxsim.h"
+#include "tmx.h"
+#include "tools/kdxhost/text.h"
+#include "tools/kdxhost/values.h"
+
+namespace kdxhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kHostClientName = "kdxhost";
+constexpr std::uint32_t kLargestDriverObject = 1u << 20;
+// Long enough for every shutdown thread to take the kernel's message (they wait in steps of
+// one second); the unload joins them in any case.
+constexpr auto kShutdownGrace = std::chrono::seconds(5);
+
+std::string clientNameOf(std::uint32_t driverNumber) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Kelo-Marten LMR Client %02u", driverNumber);
+    return name;
+}
+
+std::string absolute(const std::string &path) {
+    std::error_code error;
+    const fs::path full = fs::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+} // namespace
+
+std::string programDirectory() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) return self.parent_path().string();
+    return platform::directoryOf(platform::modulePath(reinterpret_cast<const void *>(&programDirectory)));
+}
+
+Host::Host(HostOptions options) : options_(std::move(options)) {}
+
+Host::~Host() {
+    end();
+    TvxSimSetLogCallback(nullptr, nullptr);
+    if (clientId_ != 0) TvxRmClient(clientId_);
+    if (!options_.logFile.empty()) TvxSimSetLogFile(nullptr);
+    plant_.reset();
+    if (library_ != nullptr) platform::freeLibrary(library_);
+    if (!previousDirectory_.empty()) platform::setCurrentDirectory(previousDirectory_);
+}
+
+void Host::onLog(void *context, std::int32_t level, const char *text) {
+    auto *host = static_cast<Host *>(context);
+    std::lock_guard<std::mutex> lock(host->logMutex_);
+    host->log_.push_back({level, text != nullptr ? text : ""});
+}
+
+bool Host::open(const TagList &tags, std::string &error) {
+    if (opened_) {
+        error = "the host is already open";
+        return false;
+    }
+    std::error_code fsError;
+    plantDirectory_ = absolute(options_.plantDirectory);
+    if (!fs::is_directory(plantDirectory_, fsError)) {
+        error = "plant directory '" + options_.plantDirectory + "' does not exist or is not a directory";
+        return false;
+    }
+    pluginPath_ = options_.pluginPath.empty() ? programDirectory() + "/kdxwnlmr.so" : absolute(options_.pluginPath);
+    if (!fs::is_regular_file(pluginPath_, fsError)) {
+        error = "plug-in '" + pluginPath_ + "' does not exist or is not a file";
+        return false;
+    }
+    const std::string plantFile = plantDirectory_ + "/" + kPlantFileName;
+    if (!fs::is_regular_file(plantFile, fsError)) {
+        error = "plant directory '" + plantDirectory_ + "' has no " + kPlantFileName;
+        return false;
+    }
+
+    // The host runs in the plant directory, where the driver finds its configuration files, and
+    // the machine's registry is the plant's own (a missing file is an empty registry).
+    previousDirectory_ = platform::currentDirectory();
+    if (!platform::setCurrentDirectory(plantDirectory_)) {
+        error = "cannot make '" + plantDirectory_ + "' the working directory";
+        return false;
+    }
+    ::setenv("KDX_REGISTRY_FILE", (plantDirectory_ + "/" + kRegistryFileName).c_str(), 1);
+
+    for (const std::uint32_t number : tags.driverNumbers()) {
+        DriverState driver;
+        driver.number = number;
+        driver.channels = readChannelMap(plantDirectory_ + "/" + configurationFileName(number));
+        if (!driver.channels.fileFound)
+            warnings_.push_back("driver " + std::to_string(number) + " has no " + configurationFileName(number) +
+                                " in the plant directory");
+        drivers_.push_back(std::move(driver));
+    }
+
+    // The library the driver will load: from the directory its configuration names, else the
+    // plug-in's own, where the plug-in's search finds it.
+    std::string libraryDirectory = platform::directoryOf(pluginPath_);
+    for (const DriverState &driver : drivers_) {
+        const auto vekt = platform::readProfileValue(configurationFileName(driver.number), "General", "VEKT");
+        if (vekt && !vekt->empty() && *vekt != "FAIL") {
+            std::string directory = *vekt;
+            for (char &c : directory) {
+                if (c == '\\') c = '/';
+            }
+            libraryDirectory = absolute(directory);
+            break;
+        }
+    }
+    libraryPath_ = platform::joinPath(libraryDirectory, "VektDll.Dll");
+    library_ = platform::loadLibrary(libraryPath_);
+    if (library_ == nullptr) {
+        error = "cannot load the communication library '" + libraryPath_ + "': " + platform::lastLoadError();
+        return false;
+    }
+    plant_ = std::make_unique<tmxsim::Control>(library_);
+    if (!plant_->bound()) {
+        error = "'" + libraryPath_ + "' has no simulated controllers (missing " + plant_->missing() + ")";
+        return false;
+    }
+    const std::int32_t loaded = plant_->loadPlant(plantFile);
+    if (loaded != TMXSIM_OK) {
+        error = "the communication library did not load the plant '" + plantFile + "' (code " +
+                std::to_string(loaded) + ")";
+        return false;
+    }
+    for (const std::string &line : splitLines(plant_->plantMessages())) {
+        if (!line.empty()) warnings_.push_back(std::string(kPlantFileName) + ": " + line);
+    }
+
+    TvxSimSetLogCallback(&Host::onLog, this);
+    if (!options_.logFile.empty() && TvxSimSetLogFile(absolute(options_.logFile).c_str()) != TVX_OK)
+        warnings_.push_back("cannot write the log file '" + options_.logFile + "'");
+    if (TvxMkClient(kHostClientName, 1, 0, &clientId_) != TVX_OK) {
+        clientId_ = 0;
+        error = "the host kernel refused the host's own client";
+        return false;
+    }
+
+    if (!plugin_.load(pluginPath_)) {
+        error = plugin_.error();
+        return false;
+    }
+    KdxInfo info{};
+    if (plugin_.call(KDX_GET_INFO, nullptr, 0, &info) != 0 || info.driverObjectSize == 0 ||
+        info.driverObjectSize > kLargestDriverObject) {
+        error = "plug-in '" + pluginPath_ + "' reports no usable driver object size (" +
+                std::to_string(info.driverObjectSize) + " bytes)";
+        return false;
+    }
+    driverObjectSize_ = info.driverObjectSize;
+    for (DriverState &driver : drivers_) driver.memory.assign((driverObjectSize_ + 7) / 8, 0);
+
+    for (const TagSpec &spec : tags.tags) {
+        TagState tag;
+        tag.spec = spec;
+        const std::int32_t id = TvxSimDefineGate(spec.name.c_str(), 1, static_cast<std::int32_t>(spec.driverNumber) - 1,
+                                                 spec.address.c_str(), spec.dataType);
+        if (id < 0) {
+            error = "the host kernel refused gate '" + spec.name + "'";
+            return false;
+        }
+        tag.gateId = static_cast<std::uint32_t>(id);
+        if (const DriverState *driver = findDriver(spec.driverNumber)) {
+            tag.channel = driver->channels.channelOf(spec.address);
+            tag.modemChannel = tag.channel && driver->channels.isModemChannel(*tag.channel);
+        }
+        tags_.push_back(std::move(tag));
+    }
+    opened_ = true;
+    return true;
+}
+
+std::int32_t Host::send(DriverState &driver, std::uint32_t command, void *data) {
+    return plugin_.call(command, driver.object(), driver.number, data);
+}
+
+void Host::start() {
+    if (!opened_ || ended_) return;
+    for (DriverState &driver : drivers_) {
+        KdxColdStartData start{};
+        start.comOn = 1;
+        driver.coldStartResult = send(driver, KDX_COLD_START, &start);
+    }
+    for (TagState &tag : tags_) check(tag);
+}
+
+void Host::check(TagState &tag) {
+    DriverState *driver = driverOf(tag);
+    if (driver == nullptr) return;
+    KdxAddressRecord record{};
+    record.addressText = tag.spec.address.c_str();
+    record.dataType = tag.spec.dataType;
+    record.blockSize = tag.spec.count;
+    const std::uint32_t command = tag.spec.count > 1 ? KDX_BLOCK_PARSE : KDX_PARSE_ADDRESS;
+    tag.checkResult = send(*driver, command, &record);
+    tag.tag = record.tag;
+    tag.hasResult = true;
+    tag.lastResult = tag.checkResult;
+}
+
+DriverState *Host::driverOf(const TagState &tag) {
+    for (DriverState &driver : drivers_) {
+        if (driver.number == tag.spec.driverNumber) return &driver;
+    }
+    return nullptr;
+}
+
+const DriverState *Host::findDriver(std::uint32_t number) const {
+    for (const DriverState &driver : drivers_) {
+        if (driver.number == number) return &driver;
+    }
+    return nullptr;
+}
+
+TagState *Host::findTag(const std::string &name) {
+    for (TagState &tag : tags_) {
+        if (tag.spec.name == name) return &tag;
+    }
+    return nullptr;
+}
+
+void Host::store(TagState &tag, const std::vector<std::uint32_t> &buffer) {
+    // A time-stamp read tag has no value of its own: the driver stores the records' values.
+    if (tag.letter() == 'X') return;
+    const std::uint32_t count = static_cast<std::uint32_t>(tag.spec.count);
+    tag.elements.clear();
+    for (const std::uint32_t raw : rawElements(tag.tag, count, buffer)) {
+        double value = 0;
+        TvxCook(clientId_, tag.gateId, raw, &value);
+        tag.elements.push_back(value);
+    }
+    if (!tag.elements.empty()) TvxPutGateVal(clientId_, tag.gateId, 2, tag.elements.front(), 0, 0);
+}
+
+ReadOutcome Host::read(TagState &tag) {
+    ReadOutcome outcome;
+    DriverState *driver = driverOf(tag);
+    if (ended_ || driver == nullptr || plugin_.loaded() == false) {
+        outcome.error = "the host has ended its drivers";
+        return outcome;
+    }
+    if (!tag.accepted()) {
+        outcome.error = "the driver refused the tag's address (check result " + std::to_string(tag.checkResult) + ")";
+        return outcome;
+    }
+    const auto count = static_cast<std::uint32_t>(tag.spec.count);
+    std::vector<std::uint32_t> buffer = valueBuffer(count);
+    KdxBlockRecord record{};
+    record.addressText = tag.spec.address.c_str();
+    record.tag = tag.tag;
+    record.dataType = tag.spec.dataType;
+    record.count = count;
+    record.values = buffer.data();
+    outcome.sent = true;
+    outcome.result = send(*driver, KDX_BLOCK_READ, &record);
+    ++tag.reads;
+    tag.hasResult = true;
+    tag.lastResult = outcome.result;
+    if (outcome.result == 0) store(tag, buffer);
+    return outcome;
+}
+
+ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
+    ReadOutcome outcome;
+    DriverState *driver = driverOf(tag);
+    if (ended_ || driver == nullptr || !plugin_.loaded()) {
+        outcome.error = "the host has ended its drivers";
+        return outcome;
+    }
+    if (!tag.accepted()) {
+        outcome.error = "the driver refused the tag's address (check result " + std::to_string(tag.checkResult) + ")";
+        return outcome;
+    }
+    const auto count = static_cast<std::uint32_t>(tag.spec.count);
+    std::vector<std::uint32_t> buffer;
+    if (!encodeValues(tag.tag, tag.spec.dataType, count, values, buffer, outcome.error)) return outcome;
+    KdxBlockRecord record{};
+    record.addressText = tag.spec.address.c_str();
+    record.tag = tag.tag;
+    record.dataType = tag.spec.dataType;
+    record.count = count;
+    record.values = buffer.data();
+    outcome.sent = true;
+    outcome.result = send(*driver, KDX_BLOCK_WRITE, &record);
+    ++tag.writes;
+    tag.hasResult = true;
+    tag.lastResult = outcome.result;
+    return outcome;
+}
+
+bool Host::sampleAllowed(const TagState &tag) const {
+    if (ended_ || !tag.accepted() || !tag.spec.sampled) return false;
+    if (!tag.modemChannel) return true;
+    // A remote station's gates are sampled only while the driver has switched them on.
+    const auto flag = gateFlag(tag);
+    return flag && (*flag == TVX_FLAG_SAMPLE_ALWAYS || *flag == TVX_FLAG_SAMPLE_IN_MONITOR);
+}
+
+Host::CycleSummary Host::sampleCycle() {
+    CycleSummary summary;
+    for (TagState &tag : tags_) {
+        if (!sampleAllowed(tag)) {
+            ++summary.skipped;
+            continue;
+        }
+        const ReadOutcome outcome = read(tag);
+        ++summary.read;
+        if (!outcome.sent || outcome.result != 0) ++summary.failed;
+    }
+    return summary;
+}
+
+void Host::end() {
+    if (!opened_ || ended_) return;
+    ended_ = true;
+    for (DriverState &driver : drivers_) {
+        if (driver.coldStartResult < 0 || driver.ended) continue;
+        send(driver, KDX_END, nullptr);
+        driver.ended = true;
+    }
+    // The kernel tells the drivers' clients to go, as at the host's own shutdown.
+    std::vector<std::uint8_t> clients;
+    for (const DriverState &driver : drivers_) {
+        if (const std::uint8_t id = TvxSimFindClient(clientNameOf(driver.number).c_str()); id != 0) {
+            TvxSimPostShutdown(id);
+            clients.push_back(id);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
+    for (const std::uint8_t id : clients) {
+        while (TvxSimClientExists(id) != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    plugin_.unload();
+}
+
+std::optional<GateValue> Host::gateValue(const TagState &tag) const {
+    TvxSimValue value{};
+    if (TvxSimGetGateValue(tag.gateId, &value) != 1) return std::nullopt;
+    return GateValue{value.value, value.unixSeconds, value.milliseconds};
+}
+
+std::optional<std::uint32_t> Host::gateFlag(const TagState &tag) const {
+    std::uint32_t flag = 0;
+    if (TvxSimGetGateFlag(tag.gateId, &flag) != TVX_OK) return std::nullopt;
+    return flag;
+}
+
+std::optional<std::uint32_t> Host::textToFfp(const std::string &text) const {
+    const auto convert = platform::findFunction<TmxAToFFPFunction>(library_, "TmxAToFFP");
+    if (convert == nullptr) return std::nullopt;
+    std::int32_t code = 0;
+    const std::uint32_t ffp = convert(text.c_str(), &code);
+    if (code != 0) return std::nullopt;
+    return ffp;
+}
+
+std::vector<LogEntry> Host::log() const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_;
+}
+
+std::vector<LogEntry> Host::takeNewLogLines() {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    std::vector<LogEntry> lines(log_.begin() + static_cast<std::ptrdiff_t>(logTaken_), log_.end());
+    logTaken_ = log_.size();
+    return lines;
+}
+
+bool Host::logHas(const std::string &text) const { return logCount(text) > 0; }
+
+std::size_t Host::logCount(const std::string &text) const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    std::size_t count = 0;
+    for (const LogEntry &entry : log_) count += entry.text == text ? 1 : 0;
+    return count;
+}
+
+} // namespace kdxhost

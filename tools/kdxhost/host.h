@@ -1,0 +1,162 @@
+// The host: the plug-in behind KdxMain, the kernel stand-in's gates, one driver object per
+// driver number, and the simulated controllers of the plant. Everything runs on the calling
+// thread except what the plug-in runs on threads of its own (it logs through the kernel).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kdx.h"
+#include "platform/library.h"
+#include "sim/plc/tmxsim.hpp"
+#include "tools/kdxhost/channel_map.h"
+#include "tools/kdxhost/plugin.h"
+#include "tools/kdxhost/tag_list.h"
+
+namespace kdxhost {
+
+// The files of a plant directory.
+inline constexpr const char *kTagFileName = "tags.txt";
+inline constexpr const char *kPlantFileName = "TmxPlant.ini";
+inline constexpr const char *kRegistryFileName = "registry.txt";
+
+struct HostOptions {
+    std::string plantDirectory;
+    std::string pluginPath; // empty: kdxwnlmr.so beside the kdxhost program
+    std::string logFile;    // empty: none
+};
+
+// One tag as the host keeps it.
+struct TagState {
+    TagSpec spec;
+    std::uint32_t gateId = 0;
+    std::optional<int> channel;    // the channel its address names, when it names one
+    bool modemChannel = false;
+    std::int32_t checkResult = -1; // the address check (command 3, or 4 for a block)
+    TagAddress tag{};              // as the check filled it
+    bool hasResult = false;
+    std::int32_t lastResult = 0;   // of the latest check, read or write
+    std::uint64_t reads = 0;
+    std::uint64_t writes = 0;
+    std::vector<double> elements;  // of the latest successful read
+
+    bool accepted() const { return checkResult == 0; }
+    char letter() const { return static_cast<char>(tag.kind & 0xFF); }
+};
+
+struct DriverState {
+    std::uint32_t number = 0;
+    std::vector<std::uint64_t> memory; // the driver object, of the size KdxInfo reports
+    std::int32_t coldStartResult = -1;
+    bool ended = false;
+    ChannelMap channels;
+
+    CTvxDrv *object() { return reinterpret_cast<CTvxDrv *>(memory.data()); }
+};
+
+struct LogEntry {
+    std::int32_t level = 0;
+    std::string text;
+};
+
+// The current value of a gate in the kernel.
+struct GateValue {
+    double value = 0;
+    std::int64_t unixSeconds = 0;
+    std::uint16_t milliseconds = 0;
+};
+
+struct ReadOutcome {
+    bool sent = false;       // false: not asked (see error)
+    std::string error;
+    std::int32_t result = 0;
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    // Loads the communication library and the plant, the plug-in, defines the gates. False with
+    // a reason when the host cannot run. Warnings (plant entries skipped, ...) in warnings().
+    bool open(const TagList &tags, std::string &error);
+    // Cold start of every driver number, then the address check of every tag.
+    void start();
+    // EndKdx for every started driver, the kernel's shutdown message to its clients, and the
+    // plug-in unloaded. Idempotent.
+    void end();
+
+    ReadOutcome read(TagState &tag);
+    ReadOutcome write(TagState &tag, const std::vector<std::string> &values);
+    // Whether a sample cycle reads the tag now.
+    bool sampleAllowed(const TagState &tag) const;
+    struct CycleSummary {
+        int read = 0;
+        int failed = 0;
+        int skipped = 0;
+    };
+    CycleSummary sampleCycle();
+
+    std::vector<TagState> &tags() { return tags_; }
+    const std::vector<TagState> &tags() const { return tags_; }
+    TagState *findTag(const std::string &name);
+    const std::vector<DriverState> &drivers() const { return drivers_; }
+    const DriverState *findDriver(std::uint32_t number) const;
+    bool ended() const { return ended_; }
+
+    std::optional<GateValue> gateValue(const TagState &tag) const;
+    std::optional<std::uint32_t> gateFlag(const TagState &tag) const;
+
+    const tmxsim::Control &plant() const { return *plant_; }
+    // TmxAToFFP of the loaded library, for P records of the plant's time-stamp rings.
+    std::optional<std::uint32_t> textToFfp(const std::string &text) const;
+
+    // The host log so far (the kernel's lines, in order) and the lines not yet taken.
+    std::vector<LogEntry> log() const;
+    std::vector<LogEntry> takeNewLogLines();
+    bool logHas(const std::string &text) const;
+    std::size_t logCount(const std::string &text) const;
+
+    const std::vector<std::string> &warnings() const { return warnings_; }
+    const std::string &pluginPath() const { return pluginPath_; }
+    const std::string &plantDirectory() const { return plantDirectory_; }
+    const std::string &libraryPath() const { return libraryPath_; }
+
+private:
+    static void onLog(void *context, std::int32_t level, const char *text);
+    DriverState *driverOf(const TagState &tag);
+    std::int32_t send(DriverState &driver, std::uint32_t command, void *data);
+    void check(TagState &tag);
+    void store(TagState &tag, const std::vector<std::uint32_t> &buffer);
+
+    HostOptions options_;
+    std::string plantDirectory_;
+    std::string pluginPath_;
+    std::string libraryPath_;
+    std::string previousDirectory_;
+    platform::LibraryHandle library_ = nullptr;
+    std::unique_ptr<tmxsim::Control> plant_;
+    Plugin plugin_;
+    std::uint32_t driverObjectSize_ = 0;
+    std::uint8_t clientId_ = 0;
+    bool opened_ = false;
+    bool ended_ = false;
+    std::vector<DriverState> drivers_;
+    std::vector<TagState> tags_;
+    std::vector<std::string> warnings_;
+
+    mutable std::mutex logMutex_;
+    std::vector<LogEntry> log_;
+    std::size_t logTaken_ = 0;
+};
+
+// The directory of the running kdxhost program.
+std::string programDirectory();
+
+} // namespace kdxhost

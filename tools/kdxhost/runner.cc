@@ -1,0 +1,368 @@
+#include "tools/kdxhost/runner.h"
+
+#include <chrono>
+#include <thread>
+
+#include "tools/kdxhost/table.h"
+#include "tools/kdxhost/text.h"
+#include "tools/kdxhost/values.h"
+
+namespace kdxhost {
+namespace {
+
+// Outcomes line up after the steps' texts.
+constexpr std::size_t kSourceWidth = 44;
+
+bool namesTag(StepKind kind) {
+    switch (kind) {
+    case StepKind::Read:
+    case StepKind::Write:
+    case StepKind::WaitFor:
+    case StepKind::Expect:
+    case StepKind::ExpectResult:
+    case StepKind::ExpectFlag:
+    case StepKind::ExpectTime:
+    case StepKind::ExpectReads: return true;
+    default: return false;
+    }
+}
+
+std::string plcCodeText(std::int32_t code) {
+    switch (code) {
+    case TMXSIM_OK: return "ok";
+    case TMXSIM_RING_FULL: return "the time-stamp ring is full (unread records)";
+    case TMXSIM_NO_CONTROLLER: return "no controller of that name in the plant";
+    case TMXSIM_NO_BUFFER: return "the block holds no time-stamp ring";
+    case TMXSIM_BAD_ARGUMENT: return "refused (resource, range, block or function name)";
+    default: return "code " + std::to_string(code);
+    }
+}
+
+bool matchesTag(const TagState &tag, const ValueMatch &match, double value) {
+    return tag.spec.dataType == 3 ? match.matchesSingle(value) : match.matches(value);
+}
+
+} // namespace
+
+std::vector<std::string> checkScenarioTags(const Scenario &scenario, const TagList &tags, const std::string &fileName) {
+    std::vector<std::string> errors;
+    for (const Step &step : scenario.steps) {
+        if (!namesTag(step.kind)) continue;
+        const TagSpec *tag = tags.find(step.tag);
+        if (tag == nullptr) {
+            errors.push_back(located(fileName, step.line, "no tag '" + step.tag + "' in the tag list"));
+        } else if (step.kind == StepKind::Expect && step.element >= tag->count) {
+            errors.push_back(located(fileName, step.line,
+                                     "tag '" + step.tag + "' has " + std::to_string(tag->count) +
+                                         (tag->count == 1 ? " element" : " elements")));
+        }
+    }
+    return errors;
+}
+
+void Runner::printLog() {
+    const auto lines = host_.takeNewLogLines();
+    if (!options_.showLog) return;
+    for (const LogEntry &line : lines) std::fprintf(out_, "         | %2d %s\n", line.level, line.text.c_str());
+}
+
+int Runner::reportStart() {
+    int failed = 0;
+    for (const std::string &warning : host_.warnings()) std::fprintf(out_, "warning: %s\n", warning.c_str());
+    std::fprintf(out_, "plug-in      %s\nlibrary      %s\nplant        %s\n", host_.pluginPath().c_str(),
+                 host_.libraryPath().c_str(), host_.plantDirectory().c_str());
+    printLog();
+    for (const DriverState &driver : host_.drivers()) {
+        std::fprintf(out_, "cold start of driver %u: result %d\n", driver.number, driver.coldStartResult);
+        failed += driver.coldStartResult != 0 ? 1 : 0;
+    }
+    printLog();
+    for (const TagState &tag : host_.tags()) {
+        std::fprintf(out_, "address check of %s (%s, %s%s): result %d%s\n", tag.spec.name.c_str(),
+                     tag.spec.address.c_str(), dataTypeName(tag.spec.dataType).c_str(),
+                     tag.spec.count > 1 ? (", block of " + std::to_string(tag.spec.count)).c_str() : "",
+                     tag.checkResult, tag.accepted() ? "" : " (refused)");
+    }
+    printLog();
+    std::fflush(out_);
+    return failed;
+}
+
+int Runner::run(const Scenario &scenario) {
+    int failed = 0;
+    for (const Step &step : scenario.steps) {
+        const Outcome outcome = execute(step);
+        const std::string text = (outcome.ok ? "" : "FAILED: ") + outcome.text;
+        const std::size_t pad = step.source.size() < kSourceWidth ? kSourceWidth - step.source.size() : 1;
+        if (step.kind == StepKind::Say) {
+            std::fprintf(out_, "[%4d] -- %s\n", step.line, step.text.c_str());
+        } else if (text.find('\n') != std::string::npos) {
+            std::fprintf(out_, "[%4d] %s\n       %s\n", step.line, step.source.c_str(), text.c_str());
+        } else {
+            std::fprintf(out_, "[%4d] %s%*s%s\n", step.line, step.source.c_str(), static_cast<int>(pad), "",
+                         text.c_str());
+        }
+        printLog();
+        std::fflush(out_);
+        failed += outcome.ok ? 0 : 1;
+    }
+    return failed;
+}
+
+Runner::Outcome Runner::readStep(TagState &tag) {
+    const ReadOutcome read = host_.read(tag);
+    if (!read.sent) return {false, read.error};
+    if (read.result != 0) return {true, "-> rc " + std::to_string(read.result)};
+    if (tag.letter() == 'X') return {true, "-> rc 0"};
+    std::string values;
+    for (std::size_t k = 0; k < tag.elements.size(); ++k) {
+        if (k > 0) values += ", ";
+        values += formatValue(tag.spec.dataType, tag.elements[k]);
+    }
+    return {true, "-> " + values + ", rc 0"};
+}
+
+Runner::Outcome Runner::execute(const Step &step) {
+    TagState *tag = namesTag(step.kind) ? host_.findTag(step.tag) : nullptr;
+    if (namesTag(step.kind) && tag == nullptr) return {false, "no tag '" + step.tag + "'"};
+    switch (step.kind) {
+    case StepKind::Say: return {};
+    case StepKind::Read: return readStep(*tag);
+    case StepKind::Write: {
+        const ReadOutcome write = host_.write(*tag, step.values);
+        if (!write.sent) return {false, write.error};
+        return {true, "-> rc " + std::to_string(write.result)};
+    }
+    case StepKind::Sample: {
+        int read = 0;
+        int failedReads = 0;
+        for (std::int64_t cycle = 0; cycle < step.number; ++cycle) {
+            const Host::CycleSummary summary = host_.sampleCycle();
+            read += summary.read;
+            failedReads += summary.failed;
+        }
+        return {true, std::to_string(read) + (read == 1 ? " read, " : " reads, ") + std::to_string(failedReads) +
+                          " with a non-zero result"};
+    }
+    case StepKind::Wait:
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.number));
+        return {};
+    case StepKind::WaitFor: {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
+        std::uint64_t reads = 0;
+        std::string last = "no value";
+        for (;;) {
+            const ReadOutcome read = host_.read(*tag);
+            if (!read.sent) return {false, read.error};
+            ++reads;
+            const auto value = host_.gateValue(*tag);
+            if (read.result != 0) {
+                last = "rc " + std::to_string(read.result);
+            } else if (value) {
+                last = formatValue(tag->spec.dataType, value->value);
+                if (matchesTag(*tag, step.match, value->value))
+                    return {true, "-> " + last + " after " + std::to_string(reads) + (reads == 1 ? " read" : " reads")};
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return {false, step.tag + " still " + last + " after " + std::to_string(reads) + " reads (limit " +
+                                   std::to_string(step.number) + " ms)"};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    case StepKind::WaitLog: {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
+        while (!host_.logHas(step.text)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return {false, "no such line within " + std::to_string(step.number) + " ms"};
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {true, "seen"};
+    }
+    case StepKind::Show: {
+        std::string table;
+        for (const std::string &line : tableLines(host_)) table += "\n         " + line;
+        return {true, "value table:" + table};
+    }
+    case StepKind::End:
+        host_.end();
+        return {true, "drivers ended, plug-in unloaded"};
+    case StepKind::Expect: {
+        std::optional<double> value;
+        if (step.element == 0) {
+            if (const auto gate = host_.gateValue(*tag)) value = gate->value;
+        } else if (static_cast<std::size_t>(step.element) < tag->elements.size()) {
+            value = tag->elements[static_cast<std::size_t>(step.element)];
+        }
+        if (step.match.none) return {!value, value ? "has the value " + formatValue(tag->spec.dataType, *value) : "ok"};
+        if (!value) return {false, step.tag + " has no value"};
+        if (!matchesTag(*tag, step.match, *value))
+            return {false, step.tag + " is " + formatValue(tag->spec.dataType, *value) + ", expected " + step.match.text()};
+        return {true, "ok"};
+    }
+    case StepKind::ExpectResult:
+        if (!tag->hasResult) return {false, "no request for " + step.tag + " yet"};
+        if (tag->lastResult != step.number)
+            return {false, "the last result of " + step.tag + " is " + std::to_string(tag->lastResult)};
+        return {true, "ok"};
+    case StepKind::ExpectFlag: {
+        const auto flag = host_.gateFlag(*tag);
+        const std::uint32_t actual = flag.value_or(0);
+        if (actual != static_cast<std::uint32_t>(step.number))
+            return {false, "the sampling flag of " + step.tag + " is " + std::to_string(actual)};
+        return {true, "ok"};
+    }
+    case StepKind::ExpectTime: {
+        const auto value = host_.gateValue(*tag);
+        if (!value) return {false, step.tag + " has no value"};
+        const std::string actual = formatStamp(value->unixSeconds, value->milliseconds);
+        if (actual != formatLocalTime(*step.time)) return {false, step.tag + " is stamped " + actual};
+        return {true, "ok"};
+    }
+    case StepKind::ExpectReads:
+        if (tag->reads != static_cast<std::uint64_t>(step.number))
+            return {false, "the host sent " + std::to_string(tag->reads) + " reads for " + step.tag};
+        return {true, "ok"};
+    case StepKind::ExpectLog:
+        return host_.logHas(step.text) ? Outcome{true, "ok"} : Outcome{false, "no such line in the log"};
+    case StepKind::ExpectNoLog:
+        return host_.logHas(step.text) ? Outcome{false, "the line is in the log"} : Outcome{true, "ok"};
+    case StepKind::ExpectLogCount: {
+        const std::size_t count = host_.logCount(step.text);
+        if (count != static_cast<std::size_t>(step.number))
+            return {false, "the line is in the log " + std::to_string(count) + (count == 1 ? " time" : " times")};
+        return {true, "ok"};
+    }
+    case StepKind::ExpectStart: {
+        const DriverState *driver = host_.findDriver(static_cast<std::uint32_t>(step.number));
+        if (driver == nullptr) return {false, "no tag uses driver " + std::to_string(step.number)};
+        if (driver->coldStartResult != step.number2)
+            return {false, "the cold start of driver " + std::to_string(step.number) + " gave " +
+                               std::to_string(driver->coldStartResult)};
+        return {true, "ok"};
+    }
+    case StepKind::ExpectPlc: return expectPlc(step);
+    case StepKind::ExpectLink: {
+        const tmxsim::ConnectionState state = host_.plant().connection(step.controller);
+        if (state.handles < 0) return {false, "no controller '" + step.controller + "' in the plant"};
+        if ((state.handles > 0) != step.flag)
+            return {false, step.controller + " has " + std::to_string(state.handles) + " open handles"};
+        return {true, "ok"};
+    }
+    case StepKind::PlcSet:
+    case StepKind::PlcEvent:
+    case StepKind::PlcOnline:
+    case StepKind::PlcFail:
+    case StepKind::PlcDelay:
+    case StepKind::PlcReset: return plcStep(step);
+    }
+    return {false, "unknown step"};
+}
+
+Runner::Outcome Runner::plcStep(const Step &step) {
+    const tmxsim::Control &plant = host_.plant();
+    std::int32_t code = TMXSIM_OK;
+    switch (step.kind) {
+    case StepKind::PlcSet: {
+        using Kind = PlcResource::Kind;
+        const PlcResource &r = step.resource;
+        auto integer = [](const std::string &text) { return *parseInteger(text, INT64_MIN, INT64_MAX); };
+        switch (r.kind) {
+        case Kind::Word: {
+            std::vector<std::int32_t> values;
+            for (const std::string &text : step.values) values.push_back(static_cast<std::int32_t>(integer(text)));
+            code = plant.writeValues(step.controller, r.letter, r.index, values);
+            break;
+        }
+        case Kind::Item: {
+            std::vector<std::uint32_t> items;
+            for (const std::string &text : step.values) items.push_back(static_cast<std::uint32_t>(integer(text)));
+            code = plant.writeItems(step.controller, r.block, r.index, items);
+            break;
+        }
+        case Kind::Bit: {
+            std::string bits;
+            for (const std::string &text : step.values) bits += text;
+            code = plant.writeBits(step.controller, r.letter, r.index, bits);
+            break;
+        }
+        case Kind::Display:
+            code = plant.setDisplay(step.controller, static_cast<std::int32_t>(integer(step.values[0])));
+            break;
+        case Kind::Cpu:
+            code = plant.setCpuStatus(step.controller, static_cast<std::int32_t>(r.index),
+                                      static_cast<std::uint16_t>(integer(step.values[0])));
+            break;
+        case Kind::ClockOffset: code = plant.setClockOffset(step.controller, integer(step.values[0])); break;
+        }
+        break;
+    }
+    case StepKind::PlcEvent: {
+        std::uint32_t value = 0;
+        if (step.letter == 'P') {
+            const auto ffp = host_.textToFfp(step.valueText);
+            if (!ffp) return {false, "'" + step.valueText + "' has no exact controller float form"};
+            value = *ffp;
+        } else {
+            value = static_cast<std::uint32_t>(*parseInteger(step.valueText, INT32_MIN, UINT32_MAX));
+        }
+        const auto gate = static_cast<std::uint16_t>(step.number2);
+        const auto block = static_cast<std::int32_t>(step.number);
+        if (step.time) {
+            const TmxSimTime time{step.time->year, step.time->month,  step.time->day,        step.time->hour,
+                                  step.time->minute, step.time->second, step.time->millisecond};
+            code = plant.appendTimeStamp(step.controller, block, step.letter, gate, time, value);
+        } else {
+            code = plant.appendTimeStampNow(step.controller, block, step.letter, gate, value);
+        }
+        break;
+    }
+    case StepKind::PlcOnline: code = plant.setOnline(step.controller, step.flag); break;
+    case StepKind::PlcFail:
+        code = plant.injectStatus(step.text, static_cast<std::int32_t>(step.number),
+                                  static_cast<std::uint32_t>(step.number2), step.controller);
+        break;
+    case StepKind::PlcDelay:
+        code = plant.setDelay(step.text, static_cast<std::uint32_t>(step.number), step.controller);
+        break;
+    case StepKind::PlcReset: code = plant.resetPlant(); break;
+    default: return {false, "not a plc step"};
+    }
+    if (code != TMXSIM_OK) return {false, plcCodeText(code)};
+    return {true, "done"};
+}
+
+Runner::Outcome Runner::expectPlc(const Step &step) {
+    const tmxsim::Control &plant = host_.plant();
+    using Kind = PlcResource::Kind;
+    const PlcResource &r = step.resource;
+    std::optional<double> value;
+    switch (r.kind) {
+    case Kind::Word:
+        if (const auto values = plant.readValues(step.controller, r.letter, r.index, 1); !values.empty())
+            value = values[0];
+        break;
+    case Kind::Item:
+        if (const auto items = plant.readItems(step.controller, r.block, r.index, 1); !items.empty())
+            value = items[0];
+        break;
+    case Kind::Bit:
+        if (const auto bits = plant.readBits(step.controller, r.letter, r.index, 1); !bits.empty())
+            value = bits[0] == '1' ? 1 : 0;
+        break;
+    case Kind::Display:
+        if (const auto display = plant.display(step.controller)) value = *display;
+        break;
+    case Kind::Cpu:
+        if (const auto status = plant.cpuStatus(step.controller, static_cast<std::int32_t>(r.index))) value = *status;
+        break;
+    case Kind::ClockOffset:
+        if (const auto offset = plant.clockOffset(step.controller)) value = static_cast<double>(*offset);
+        break;
+    }
+    if (!value) return {false, "cannot read " + r.text + " of '" + step.controller + "'"};
+    if (!step.match.matches(*value))
+        return {false, step.controller + " " + r.text + " is " + formatValue(4, *value) + ", expected " + step.match.text()};
+    return {true, "ok"};
+}
+
+} // namespace kdxhost

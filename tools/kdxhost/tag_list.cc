@@ -1,0 +1,121 @@
+#include "tools/kdxhost/tag_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "tools/kdxhost/text.h"
+
+namespace kdxhost {
+namespace {
+
+constexpr std::array<std::string_view, 7> kTypeNames{"uint16", "int16", "word",   "float",
+                                                     "int32",  "uint32", "digital"};
+
+bool hasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+} // namespace
+
+const TagSpec *TagList::find(std::string_view name) const {
+    for (const TagSpec &tag : tags) {
+        if (tag.name == name) return &tag;
+    }
+    return nullptr;
+}
+
+std::vector<std::uint32_t> TagList::driverNumbers() const {
+    std::vector<std::uint32_t> numbers;
+    for (const TagSpec &tag : tags) numbers.push_back(tag.driverNumber);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+std::optional<std::uint8_t> dataTypeFromName(std::string_view name) {
+    for (std::size_t code = 0; code < kTypeNames.size(); ++code) {
+        if (equalsIgnoreCase(name, kTypeNames[code])) return static_cast<std::uint8_t>(code);
+    }
+    if (const auto code = parseInteger(name, 0, 6); code && name.find_first_not_of("0123456789") == name.npos)
+        return static_cast<std::uint8_t>(*code);
+    return std::nullopt;
+}
+
+std::string dataTypeName(std::uint8_t code) {
+    return code < kTypeNames.size() ? std::string(kTypeNames[code]) : "type" + std::to_string(code);
+}
+
+TagList parseTagList(std::string_view content, const std::string &fileName) {
+    TagList list;
+    const std::vector<std::string> lines = splitLines(content);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const int lineNumber = static_cast<int>(index) + 1;
+        const std::string_view line = trim(lines[index]);
+        if (line.empty() || line.front() == '#') continue;
+        auto fail = [&](const std::string &message) {
+            list.errors.push_back(located(fileName, lineNumber, message));
+        };
+        if (hasControlCharacter(line)) {
+            fail("control characters are not allowed in a tag line");
+            continue;
+        }
+        const std::vector<std::string> words = splitWords(line);
+        if (words.size() < 4) {
+            fail("expected: NAME DRIVER ADDRESS TYPE [count=N] [nosample]");
+            continue;
+        }
+        TagSpec tag;
+        tag.line = lineNumber;
+        tag.name = words[0];
+        if (tag.name.size() > kMaxTagName) {
+            fail("tag name longer than " + std::to_string(kMaxTagName) + " characters");
+            continue;
+        }
+        if (list.find(tag.name) != nullptr) {
+            fail("tag '" + tag.name + "' is already defined on line " + std::to_string(list.find(tag.name)->line));
+            continue;
+        }
+        const auto driver = parseInteger(words[1], 1, 99);
+        if (!driver || words[1].find_first_not_of("0123456789") != std::string::npos) {
+            fail("driver number '" + words[1] + "' is not a number from 1 to 99");
+            continue;
+        }
+        tag.driverNumber = static_cast<std::uint32_t>(*driver);
+        tag.address = words[2];
+        if (tag.address.size() > kMaxTagAddress) {
+            fail("address longer than " + std::to_string(kMaxTagAddress) + " characters");
+            continue;
+        }
+        const auto type = dataTypeFromName(words[3]);
+        if (!type) {
+            fail("unknown data type '" + words[3] +
+                 "' (uint16, int16, word, float, int32, uint32, digital or 0-6)");
+            continue;
+        }
+        tag.dataType = *type;
+        bool ok = true;
+        bool countSeen = false;
+        for (std::size_t k = 4; k < words.size() && ok; ++k) {
+            const std::string &option = words[k];
+            if (option == "nosample") {
+                tag.sampled = false;
+            } else if (option.rfind("count=", 0) == 0 && !countSeen) {
+                const auto count = parseInteger(std::string_view(option).substr(6), 1, kMaxBlockCount);
+                if (!count) {
+                    fail("count must be a number from 1 to " + std::to_string(kMaxBlockCount) + ": '" + option + "'");
+                    ok = false;
+                }
+                tag.count = static_cast<std::int32_t>(count.value_or(1));
+                countSeen = true;
+            } else {
+                fail("unknown or repeated option '" + option + "' (count=N, nosample)");
+                ok = false;
+            }
+        }
+        if (ok) list.tags.push_back(std::move(tag));
+    }
+    return list;
+}
+
+} // namespace kdxhost
