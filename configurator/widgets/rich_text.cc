@@ -83,21 +83,21 @@ int colourPart(const QString &text) { return std::clamp(leadingInt(text), 0, 255
 
 } // namespace
 
-QColor parseColour(const QString &spec) {
-    if (spec.contains(QLatin1Char(','))) {
-        const QStringList parts = spec.split(QLatin1Char(','));
+QColor parseColour(const QString &colourText) {
+    if (colourText.contains(QLatin1Char(','))) {
+        const QStringList parts = colourText.split(QLatin1Char(','));
         return QColor(colourPart(parts.value(0)), colourPart(parts.value(1)), colourPart(parts.value(2)));
     }
-    if (spec.contains(QLatin1Char('#'))) {
-        if (spec.size() != 7 || spec[0] != QLatin1Char('#')) return QColor(Qt::black);
+    if (colourText.contains(QLatin1Char('#'))) {
+        if (colourText.size() != 7 || colourText[0] != QLatin1Char('#')) return QColor(Qt::black);
         bool ok = false;
-        const uint rgb = spec.mid(1).toUInt(&ok, 16);
+        const uint rgb = colourText.mid(1).toUInt(&ok, 16);
         for (int i = 1; i < 7; ++i) {
-            if (!isxdigit(spec[i].toLatin1())) ok = false;
+            if (!isxdigit(colourText[i].toLatin1())) ok = false;
         }
         return ok ? QColor::fromRgb(rgb) : QColor(Qt::black);
     }
-    return colourByName(spec).value_or(QColor(Qt::black));
+    return colourByName(colourText).value_or(QColor(Qt::black));
 }
 
 std::optional<QString> commandName(const QString &target) {

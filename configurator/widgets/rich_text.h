@@ -50,7 +50,7 @@ const std::vector<NamedColour> &namedColours();
 std::optional<QColor> colourByName(const QString &name);
 // "r,g,b" (a missing part counts as 0), "#rrggbb" (exactly seven characters) or a colour
 // name; anything else is black.
-QColor parseColour(const QString &spec);
+QColor parseColour(const QString &colourText);
 
 struct Style {
     int bold = 0;

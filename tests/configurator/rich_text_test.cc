@@ -68,7 +68,7 @@ TEST(RichTextEntities, EscapeCodesThatAreControlCharactersStayWhole) {
 
 TEST(RichTextColours, SpecificationsAndTheirFallbacks) {
     const struct {
-        const char *spec;
+        const char *colourText;
         QColor expected;
     } cases[] = {
         {"255,0,0", QColor(255, 0, 0)},     {"10,20", QColor(10, 20, 0)},     {" 1, 2 ,3", QColor(1, 2, 3)},
@@ -78,7 +78,7 @@ TEST(RichTextColours, SpecificationsAndTheirFallbacks) {
         {"grey", QColor(Qt::black)},        {"nocolour", QColor(Qt::black)}, {"", QColor(Qt::black)},
     };
     for (const auto &entry : cases) {
-        EXPECT_EQ(richtext::parseColour(QString::fromLatin1(entry.spec)), entry.expected) << entry.spec;
+        EXPECT_EQ(richtext::parseColour(QString::fromLatin1(entry.colourText)), entry.expected) << entry.colourText;
     }
 }
 
