@@ -74,7 +74,7 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     if (channel >= kChannelCount) {
         return kFailed;
     }
-    char prefix[8];
+    char prefix[16];
     if (driver.singleReferenceChar != 0) {
         std::snprintf(prefix, sizeof prefix, "%c%c", context.channels[channel].referenceChar, letter);
     } else {
