@@ -177,7 +177,7 @@ std::optional<Step> parseStep(std::string_view line, std::string &error) {
         return true;
     };
     auto usage = [&](const char *form) {
-        error = std::string("expected: ") + form;
+        if (error.empty()) error = std::string("expected: ") + form;
         return std::nullopt;
     };
     auto number = [&](const std::string &text, std::int64_t low, std::int64_t high, const char *what,

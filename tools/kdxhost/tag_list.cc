@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 7> kTypeNames{"uint16", "int16", "word", 
 
 bool hasControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+                       [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; });
 }
 
 } // namespace
