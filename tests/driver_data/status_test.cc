@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data_path_fixture.h"
@@ -153,6 +154,28 @@ TEST_F(DataPathStatus, RecoveryHangUpGivesTheLineUpEvenWhenTheLibraryRefuses) {
     clearTraces();
     read(register_, values);
     EXPECT_TRUE(controllers().journal("TmxConnectChannel").empty());
+}
+
+TEST_F(DataPathStatus, EndWaitsForAHangUpUnderWay) {
+    const HostTag register_ = tag("002R0100", KDX_TYPE_SIGNED32);
+    dialChannelTwo(kdx::MODEM_CONNECTED);
+    ASSERT_EQ(controllers().injectStatus("TmxRdRTC", TMX_NORESP), TMXSIM_OK);
+    ASSERT_EQ(controllers().setDelay("TmxDisconnectChannel", 300), TMXSIM_OK);
+    std::int32_t result = -1;
+    std::thread reader([&] {
+        Values values;
+        result = read(register_, values);
+    });
+    // The end comes while the hang-up waits for the library; its own hang-ups would not wait.
+    ASSERT_TRUE(tvxsim::waitForLogLine("KDXLMR01: DisonnectThreadAfterError() Disonnecting..."));
+    controllers().setDelay("TmxDisconnectChannel", 0);
+    EXPECT_EQ(host_->end(), 0);
+    reader.join();
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR01: Calling EndKdx()",
+                                        "KDXLMR01: DisonnectThreadAfterError() Disonnected [OK]",
+                                        "KDXLMR01: Shutdown() Unload Vekt Driver",
+                                        "KDXLMR01: EndKdx() comleted successfully"}));
 }
 
 TEST_F(DataPathStatus, ConnectedModemChannelReadsWithoutAnyLine) {
