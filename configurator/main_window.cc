@@ -444,7 +444,14 @@ void CConfiguratorDlg::onSave() {
         onSaveAs();
         return;
     }
+    saveDocument();
+}
+
+void CConfiguratorDlg::saveDocument() {
+    // Every key is one write of the whole file: a file of many channels takes a moment.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_document.Save();
+    QApplication::restoreOverrideCursor();
 }
 
 void CConfiguratorDlg::onSaveAs() {
@@ -452,7 +459,7 @@ void CConfiguratorDlg::onSaveAs() {
     if (dialog.exec() != QDialog::Accepted) return;
     m_document.setDriverNumber(dialog.number());
     takeControls();
-    m_document.Save();
+    saveDocument();
     setTitle();
 }
 

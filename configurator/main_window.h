@@ -78,6 +78,7 @@ private:
     void onOpen();
     void onSave();
     void onSaveAs();
+    void saveDocument();
     void onSettings();
     void onBrowse();
     void onAbout();
