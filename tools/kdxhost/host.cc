@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kHostClientName = "kdxhost";
+constexpr const char *kLibraryFileName = "VektDll.Dll";
 constexpr std::uint32_t kLargestDriverObject = 1u << 20;
 // Long enough for every shutdown thread to take the kernel's message (they wait in steps of
 // one second); the unload joins them in any case.
@@ -103,9 +104,24 @@ bool Host::open(const TagList &tags, std::string &error) {
         drivers_.push_back(std::move(driver));
     }
 
-    // The library the driver will load: from the directory its configuration names, else the
-    // plug-in's own, where the plug-in's search finds it.
+    TvxSimSetLogCallback(&Host::onLog, this);
+    if (!options_.logFile.empty() && TvxSimSetLogFile(absolute(options_.logFile).c_str()) != TVX_OK)
+        warnings_.push_back("cannot write the log file '" + options_.logFile + "'");
+    if (TvxMkClient(kHostClientName, 1, 0, &clientId_) != TVX_OK) {
+        clientId_ = 0;
+        error = "the host kernel refused the host's own client";
+        return false;
+    }
+
+    if (!plugin_.load(pluginPath_)) {
+        error = plugin_.error();
+        return false;
+    }
+    // The library the driver will load: from the directory its configuration names, else by bare
+    // name, which finds the plug-in's sibling, or the copy beside kdxhost once that is loaded.
     std::string libraryDirectory = platform::directoryOf(pluginPath_);
+    if (!fs::is_regular_file(platform::joinPath(libraryDirectory, kLibraryFileName), fsError))
+        libraryDirectory = programDirectory();
     for (const DriverState &driver : drivers_) {
         const auto vekt = platform::readProfileValue(configurationFileName(driver.number), "General", "VEKT");
         if (vekt && !vekt->empty() && *vekt != "FAIL") {
@@ -117,7 +133,7 @@ bool Host::open(const TagList &tags, std::string &error) {
             break;
         }
     }
-    libraryPath_ = platform::joinPath(libraryDirectory, "VektDll.Dll");
+    libraryPath_ = platform::joinPath(libraryDirectory, kLibraryFileName);
     library_ = platform::loadLibrary(libraryPath_);
     if (library_ == nullptr) {
         error = "cannot load the communication library '" + libraryPath_ + "': " + platform::lastLoadError();
@@ -138,19 +154,6 @@ bool Host::open(const TagList &tags, std::string &error) {
         if (!line.empty()) warnings_.push_back(std::string(kPlantFileName) + ": " + line);
     }
 
-    TvxSimSetLogCallback(&Host::onLog, this);
-    if (!options_.logFile.empty() && TvxSimSetLogFile(absolute(options_.logFile).c_str()) != TVX_OK)
-        warnings_.push_back("cannot write the log file '" + options_.logFile + "'");
-    if (TvxMkClient(kHostClientName, 1, 0, &clientId_) != TVX_OK) {
-        clientId_ = 0;
-        error = "the host kernel refused the host's own client";
-        return false;
-    }
-
-    if (!plugin_.load(pluginPath_)) {
-        error = plugin_.error();
-        return false;
-    }
     KdxInfo info{};
     if (plugin_.call(KDX_GET_INFO, nullptr, 0, &info) != 0 || info.driverObjectSize == 0 ||
         info.driverObjectSize > kLargestDriverObject) {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs kdxhost and checks its exit status and output.
+# usage: run_kdxhost.sh STATUS [-e REGEX]... [-n REGEX]... -- KDXHOST ARGS...
+#   -e REGEX   the output (stdout and stderr) must have a line matching REGEX (grep -E)
+#   -n REGEX   no line of the output may match REGEX
+#   -t         the output holds no terminal escape character
+set -u
+expected_status=$1
+shift
+must=()
+mustnot=()
+plain=0
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  case "$1" in
+    -e) must+=("$2"); shift 2 ;;
+    -n) mustnot+=("$2"); shift 2 ;;
+    -t) plain=1; shift ;;
+    *) echo "run_kdxhost.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+shift
+output=$("$@" 2>&1)
+status=$?
+printf '%s\n' "$output"
+failed=0
+if [ "$status" -ne "$expected_status" ]; then
+  echo "run_kdxhost.sh: exit status $status, expected $expected_status" >&2
+  failed=1
+fi
+for pattern in "${must[@]+"${must[@]}"}"; do
+  if ! grep -Eq -- "$pattern" <<<"$output"; then
+    echo "run_kdxhost.sh: no line matches: $pattern" >&2
+    failed=1
+  fi
+done
+for pattern in "${mustnot[@]+"${mustnot[@]}"}"; do
+  if grep -Eq -- "$pattern" <<<"$output"; then
+    echo "run_kdxhost.sh: a line matches: $pattern" >&2
+    failed=1
+  fi
+done
+if [ "$plain" -eq 1 ] && grep -q $'\x1b' <<<"$output"; then
+  echo "run_kdxhost.sh: the output holds terminal escapes" >&2
+  failed=1
+fi
+exit $failed
