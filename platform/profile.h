@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -51,6 +52,18 @@ bool profileFileExists(const std::string &file);
 // a section name with ']'; names with blanks around them).
 bool writeProfileString(const std::string &file, const char *section, const char *key,
                         const char *value);
+
+// One section of a file written whole: its name and its keys with their values, in order.
+struct ProfileSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// Replaces the whole file with these sections, in order (CRLF line ends), in one atomic
+// write: what writeProfileString calls key by key on an emptied file would leave, without
+// rewriting the file once per key. Returns false, writing nothing, when a name or value could
+// not be read back as given (see writeProfileString) or the file cannot be written.
+bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections);
 
 // Drops every cached parse (tests that rewrite files within one clock tick use it).
 void flushProfileCache();

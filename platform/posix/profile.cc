@@ -389,6 +389,23 @@ bool profileFileExists(const std::string &file) {
     return ::stat(resolvePath(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections) {
+    std::string output;
+    for (const ProfileSection &section : sections) {
+        if (!storableName(section.name, false)) return false;
+        output += "[" + section.name + "]\r\n";
+        for (const auto &[key, value] : section.entries) {
+            if (!storableName(key, true) || hasLineBreak(value)) return false;
+            output += key + "=" + value + "\r\n";
+        }
+    }
+    const std::string path = resolvePath(file);
+    std::lock_guard<std::mutex> lock(g_writeMutex);
+    const bool written = posix::replaceFile(path, output, false);
+    forget(path);
+    return written;
+}
+
 bool writeProfileString(const std::string &file, const char *section, const char *key,
                         const char *value) {
     if (section == nullptr || !storableName(section, false)) return false;

@@ -316,6 +316,33 @@ TEST_F(PlatformProfileTest, WriteRefusesWhatCannotBeReadBack) {
     EXPECT_FALSE(platform::writeProfileString(dir_.file("no/such/dir/KDXLMR01.INT"), "General", "ADDRESS", "CHAR"));
 }
 
+TEST_F(PlatformProfileTest, WholeFileWriteReplacesTheContentInOneGo) {
+    const std::string path = file("[Old]\nStale=1\n");
+    ASSERT_EQ(get(path, "Old", "Stale"), "1"); // cached before the write
+    ASSERT_TRUE(platform::writeProfileFile(
+        path, {{"General", {{"ADDRESS", "CHAR"}}}, {"Ch000", {{"****************************************", ""},
+                                                             {"Port", "TMX_COM"}}}}));
+    EXPECT_EQ(readFile(path), "[General]\r\nADDRESS=CHAR\r\n[Ch000]\r\n"
+                              "****************************************=\r\nPort=TMX_COM\r\n");
+    EXPECT_EQ(get(path, "Old", "Stale"), "FAIL");
+    EXPECT_EQ(get(path, "ch000", "port"), "TMX_COM");
+
+    ASSERT_TRUE(platform::writeProfileFile(path, {}));
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST_F(PlatformProfileTest, WholeFileWriteRefusesWhatCannotBeReadBackAndWritesNothing) {
+    const std::string path = file("[Keep]\nA=1\n");
+    const std::vector<std::vector<platform::ProfileSection>> refused = {
+        {{"Bad]Name", {}}},
+        {{"Ch000", {{"Key=", "1"}}}},
+        {{"Ch000", {{"Comment", "two\nlines"}}}},
+        {{"Ch000", {{"", "1"}}}},
+    };
+    for (const auto &sections : refused) EXPECT_FALSE(platform::writeProfileFile(path, sections));
+    EXPECT_EQ(readFile(path), "[Keep]\nA=1\n");
+}
+
 TEST_F(PlatformProfileTest, WriteKeepsThePermissionBits) {
     const std::string path = file("[General]\nADDRESS=CHAR\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
