@@ -57,8 +57,8 @@ std::int32_t RemoteTest::readStamps(const std::string &address, HostDriver *host
 std::vector<std::string> RemoteTest::itemReads() { return accesses("TmxRdDBItem"); }
 std::vector<std::string> RemoteTest::itemWrites() { return accesses("TmxWrDBItem"); }
 
-std::vector<std::string> RemoteTest::linesAt(std::int32_t level) const {
-    const std::string prefix = host_->prefix();
+std::vector<std::string> RemoteTest::linesAt(std::int32_t level, const HostDriver *host) const {
+    const std::string prefix = (host != nullptr ? *host : *host_).prefix();
     std::vector<std::string> found;
     for (std::string &line : tvxsim::logLines(level)) {
         if (line.compare(0, prefix.size(), prefix) == 0) {
@@ -66,6 +66,14 @@ std::vector<std::string> RemoteTest::linesAt(std::int32_t level) const {
         }
     }
     return found;
+}
+
+HostDriver &RemoteTest::startOnVariant(std::uint32_t number, const std::string &variant) {
+    workDir_.writeConfiguration(number, "[General]\nVEKT=" + variantDir(variant) + "\n" + kDataChannels);
+    HostDriver &host = driver(number);
+    EXPECT_EQ(host.coldStart(1), 0) << variant;
+    EXPECT_TRUE(waitForShutdownThread(host));
+    return host;
 }
 
 std::int64_t RemoteTest::localSeconds(int year, int month, int day, int hour, int minute, int second) {

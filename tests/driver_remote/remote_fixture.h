@@ -49,8 +49,10 @@ protected:
     // "first=.. count=.." of each data block read and write of the library since the last clear.
     static std::vector<std::string> itemReads();
     static std::vector<std::string> itemWrites();
-    // The lines of the main instance at one level.
-    std::vector<std::string> linesAt(std::int32_t level) const;
+    // The lines of an instance (the main one by default) at one level.
+    std::vector<std::string> linesAt(std::int32_t level, const HostDriver *host = nullptr) const;
+    // A started instance whose library is a variant that lacks a function.
+    HostDriver &startOnVariant(std::uint32_t number, const std::string &variant);
 
     // mktime of a local time, as the records mean it.
     static std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second);

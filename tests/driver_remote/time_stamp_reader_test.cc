@@ -252,6 +252,47 @@ TEST_F(RemoteTimeStampReader, LongAddressingReadsFiveDigitsAndFindsGatesInBothFo
     EXPECT_EQ(header("Press", 20)[2], 15u);
 }
 
+TEST_F(RemoteTimeStampReader, AMissingLibraryFunctionIsLookedUpOnceAndCostsTheRead) {
+    // Variants keep a state of their own: they find this plant when they start.
+    loadPlant("[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\nTimeStamps20=99\nDB20.3=15\nDB20.8=" +
+              std::to_string('R' << 16 | 100) + ",120000000,240101,5," + std::to_string('P' << 16 | 12) +
+              ",120000000,240101," + std::to_string(0xC0000041u) + "\n");
+    struct Case {
+        const char *variant;
+        std::int32_t result;
+        std::vector<std::string> normal; // level 32, after "KDXLMRnn: "
+        std::vector<std::string> detail; // level 64
+    };
+    const std::vector<Case> cases = {
+        {"missing-TmxRdDBItem", 1,
+         {"DoBlockRead() Connecting channel 1", "ReadDBItem() Failed to get TmxRdDBItem() address ",
+          "DoBlockRead() failed Tag '001XR0020' rc: 1"},
+         {}},
+        {"missing-TmxWrDBItem", 1,
+         {"DoBlockRead() Connecting channel 1", "WriteDBItem() Failed to get TmxWrDBItem() address ",
+          "DoBlockRead() failed Tag '001XR0020' rc: 1"},
+         {"LogRecord() gate '001R0100' not defined", "LogRecord() gate '001E0012' not defined"}},
+        {"missing-TmxFFPToA", 0,
+         {"DoBlockRead() Connecting channel 1", "FFP_To_A() Failed to get TmxFFPToA() address "},
+         {"LogRecord() gate '001R0100' not defined", "LogRecord() illegal float (FFP) value in record"}},
+    };
+    std::uint32_t number = 20;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variant);
+        HostDriver &host = startOnVariant(number++, c.variant);
+        if (std::string(c.variant) == "missing-TmxFFPToA") gate("001E0012", 3, &host);
+        clearTraces();
+        EXPECT_EQ(readStamps("001XR0020", &host), c.result);
+        auto prefixed = [&](const std::vector<std::string> &texts) {
+            std::vector<std::string> lines;
+            for (const std::string &text : texts) lines.push_back(host.prefix() + text);
+            return lines;
+        };
+        EXPECT_EQ(linesAt(32, &host), prefixed(c.normal));
+        EXPECT_EQ(linesAt(64, &host), prefixed(c.detail));
+    }
+}
+
 // Events keep arriving while two host threads read the same driver object and the library
 // keeps failing as the rules of each round say.
 struct Rule {
