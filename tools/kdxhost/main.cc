@@ -216,6 +216,13 @@ int run(const Arguments &args) {
     return failed == 0 ? 0 : kExitFailed;
 }
 
+// The table, and under it what the host found wrong at its start (a redrawn screen would wipe
+// lines printed before it).
+std::vector<std::string> withWarnings(std::vector<std::string> lines, const std::vector<std::string> &warnings) {
+    for (const std::string &warning : warnings) lines.push_back("warning: " + warning);
+    return lines;
+}
+
 int watch(const Arguments &args) {
     if (args.positional.size() != 1) {
         usage(stderr);
@@ -231,7 +238,6 @@ int watch(const Arguments &args) {
         std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
         return kExitUsage;
     }
-    for (const std::string &warning : host.warnings()) std::fprintf(stderr, "warning: %s\n", warning.c_str());
     host.start();
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
@@ -241,7 +247,7 @@ int watch(const Arguments &args) {
         screen.show("cycle " + std::to_string(cycle) + ": " + std::to_string(summary.read) + " reads, " +
                         std::to_string(summary.failed) + " with a non-zero result, " +
                         std::to_string(summary.skipped) + " tags not sampled",
-                    tableLines(host));
+                    withWarnings(tableLines(host), host.warnings()));
         if (args.cycles != 0 && cycle == args.cycles) break;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(args.intervalMs);
         while (!g_interrupted && std::chrono::steady_clock::now() < until)
