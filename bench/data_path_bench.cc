@@ -115,7 +115,8 @@ void BM_ParseAddressMix(benchmark::State &state) {
                  benchmark::ClobberMemory();
              }},
             1024);
-        state.SetItemsProcessed(static_cast<std::int64_t>(next));
+        if (state.counters.count("parse_ns") != 0 && state.counters["parse_ns"] > 0)
+            state.counters["parses_per_s"] = 1e9 / state.counters["parse_ns"];
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());
     }

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr const char *kHostClientName = "kdxhost";
 constexpr const char *kLibraryFileName = "VektDll.Dll";
+constexpr const char *kUserLibraryFileName = "VektUsr.Dll";
 constexpr std::uint32_t kLargestDriverObject = 1u << 20;
 // Long enough for every shutdown thread to take the kernel's message (they wait in steps of
 // one second); the unload joins them in any case.
@@ -53,6 +54,7 @@ Host::~Host() {
     if (clientId_ != 0) TvxRmClient(clientId_);
     if (!options_.logFile.empty()) TvxSimSetLogFile(nullptr);
     plant_.reset();
+    if (userLibrary_ != nullptr) platform::freeLibrary(userLibrary_);
     if (library_ != nullptr) platform::freeLibrary(library_);
     if (!previousDirectory_.empty()) platform::setCurrentDirectory(previousDirectory_);
 }
@@ -139,6 +141,12 @@ bool Host::open(const TagList &tags, std::string &error) {
         error = "cannot load the communication library '" + libraryPath_ + "': " + platform::lastLoadError();
         return false;
     }
+    // Its sibling too: a load by bare name from inside the plug-in then finds the pair in the
+    // process even where the plug-in's own search path is not consulted (sanitizer builds).
+    userLibrary_ = platform::loadLibrary(platform::joinPath(libraryDirectory, kUserLibraryFileName));
+    if (userLibrary_ == nullptr)
+        warnings_.push_back("cannot load '" + platform::joinPath(libraryDirectory, kUserLibraryFileName) +
+                            "': " + platform::lastLoadError());
     plant_ = std::make_unique<tmxsim::Control>(library_);
     if (!plant_->bound()) {
         error = "'" + libraryPath_ + "' has no simulated controllers (missing " + plant_->missing() + ")";

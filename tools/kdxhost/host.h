@@ -141,6 +141,7 @@ private:
     std::string libraryPath_;
     std::string previousDirectory_;
     platform::LibraryHandle library_ = nullptr;
+    platform::LibraryHandle userLibrary_ = nullptr;
     std::unique_ptr<tmxsim::Control> plant_;
     Plugin plugin_;
     std::uint32_t driverObjectSize_ = 0;
