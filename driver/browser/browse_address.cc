@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QThread>
 #include <QWidget>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "driver/browser/browse_dialog.h"
@@ -60,6 +62,22 @@ QWidget *ownerWidget(void *window) {
     }
     return nullptr;
 }
+
+class LocaleKeeper {
+public:
+    LocaleKeeper() {
+        if (const char *current = std::setlocale(LC_ALL, nullptr); current != nullptr) saved_ = current;
+    }
+    ~LocaleKeeper() { restore(); }
+    LocaleKeeper(const LocaleKeeper &) = delete;
+    LocaleKeeper &operator=(const LocaleKeeper &) = delete;
+    void restore() const {
+        if (!saved_.empty()) std::setlocale(LC_ALL, saved_.c_str());
+    }
+
+private:
+    std::string saved_;
+};
 
 } // namespace
 
@@ -122,16 +140,21 @@ std::int32_t AddressBrowser::browse(const KdxRequest &request) {
 }
 
 bool AddressBrowser::runDialog(void *ownerWindow) {
+    // An application of our own sets the process's C locale from the environment; the host's
+    // is given back as soon as it exists and again after it is gone.
+    std::optional<LocaleKeeper> keepLocale;
     std::unique_ptr<QApplication> ownApplication;
     if (QCoreApplication::instance() == nullptr) {
         if (!windowSystemAvailable()) {
             return false;
         }
+        keepLocale.emplace();
         // Qt keeps argc and argv for the application's lifetime.
         static int argc = 1;
         static char name[] = "kdxwnlmr";
         static char *argv[] = {name, nullptr};
         ownApplication = std::make_unique<QApplication>(argc, argv);
+        keepLocale->restore();
     } else if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr ||
                QThread::currentThread() != QCoreApplication::instance()->thread()) {
         return false; // widgets need a widget application and its thread

@@ -1,6 +1,7 @@
 #include "driver/browser/browse_dialog.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -51,6 +52,8 @@ void showEntries(QComboBox *combo, const std::vector<std::string> &entries, int 
         for (const std::string &entry : entries) {
             combo->addItem(latin1(entry));
         }
+        // The list opens wide enough for whole entries (long channel comments).
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 2 * combo->view()->frameWidth());
     }
     combo->setCurrentIndex(selection);
 }

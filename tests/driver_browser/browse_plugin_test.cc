@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -304,6 +305,30 @@ TEST_F(BrowsePluginTest, LongCallerTextIsReadAndWrittenWithin256Characters) {
     EXPECT_EQ(text[401], '#');
     const std::string first = "KDXLMR: BrowseAddress(), rc=0, addr=001R0012" + std::string(247, '9');
     EXPECT_THAT(logTexts(), Contains(first));
+}
+
+TEST_F(BrowsePluginTest, HostsLocaleStaysWhileAndAfterTheDialogRuns) {
+    // The application the plug-in makes would take the environment's locale.
+    const char *before = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
+    std::string during;
+    char text[256] = "001R0012";
+    EXPECT_EQ(browse(text,
+                     [&](QWidget *dialog) {
+                         during = std::setlocale(LC_ALL, nullptr);
+                         click(dialog, "cancelButton");
+                     }),
+              53);
+    const std::string after = std::setlocale(LC_ALL, nullptr);
+    if (saved) {
+        ::setenv("LC_ALL", saved->c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
+    EXPECT_EQ(during, "C");
+    EXPECT_EQ(after, "C");
 }
 
 TEST_F(BrowsePluginTest, WithoutAWindowSystemTheRequestIsCancelled) {
