@@ -39,12 +39,16 @@ void usage(std::FILE *out) {
                "       kdxhost check PLANT_DIR [SCENARIO]\n"
                "       kdxhost run [options] PLANT_DIR SCENARIO\n"
                "       kdxhost watch [options] PLANT_DIR\n"
+               "       kdxhost browse [--plugin PATH] [--log FILE] DIRECTORY DRIVER ADDRESS\n"
                "\n"
                "  info    load a plug-in and show its driver information\n"
                "  check   read the plant directory's tag list (and a scenario) and report mistakes\n"
                "  run     start the drivers of the plant, run the scenario's steps, end the drivers;\n"
                "          exit status 1 when an expectation failed\n"
                "  watch   start the drivers and sample every tag in cycles, showing the value table\n"
+               "  browse  open the driver's address browser (command 16) for ADDRESS, with the\n"
+               "          KDXLMRnn.INT of driver number DRIVER in DIRECTORY; print the result and\n"
+               "          the address it returned\n"
                "\n"
                "options:\n"
                "  --plugin PATH     the plug-in (default: kdxwnlmr.so beside kdxhost)\n"
@@ -108,6 +112,16 @@ bool parseArguments(int argc, char **argv, Arguments &args, std::string &error) 
     return true;
 }
 
+void printHostLog() {
+    std::printf("host log:\n");
+    char line[1024];
+    for (uint32_t i = 0; i < TvxSimLogCount(); ++i) {
+        int32_t level = 0;
+        TvxSimLogLine(i, &level, line, sizeof line);
+        std::printf("  [%d] %s\n", level, line);
+    }
+}
+
 int showInfo(const std::string &pluginPath) {
     Plugin plugin;
     if (!plugin.load(pluginPath)) {
@@ -123,13 +137,7 @@ int showInfo(const std::string &pluginPath) {
     std::printf("  driver object size  %u bytes\n", info.driverObjectSize);
     std::printf("  version             %u\n", info.version);
     std::printf("  capabilities        %u\n", info.capabilities);
-    std::printf("host log:\n");
-    char line[1024];
-    for (uint32_t i = 0; i < TvxSimLogCount(); ++i) {
-        int32_t level = 0;
-        TvxSimLogLine(i, &level, line, sizeof line);
-        std::printf("  [%d] %s\n", level, line);
-    }
+    printHostLog();
     return result == 0 ? 0 : kExitFailed;
 }
 
@@ -257,6 +265,51 @@ int watch(const Arguments &args) {
     return 0;
 }
 
+
+// browse: the driver's address browser (command 16) for ADDRESS, reading DIRECTORY's
+// KDXLMRnn.INT of driver number DRIVER; prints the result and the text it returned.
+int browse(const Arguments &args) {
+    if (args.positional.size() != 3) {
+        usage(stderr);
+        return kExitUsage;
+    }
+    const auto number = parseInteger(args.positional[1], 1, 99);
+    if (!number) {
+        std::fprintf(stderr, "kdxhost: the driver number must be 1 to 99, not '%s'\n", args.positional[1].c_str());
+        return kExitUsage;
+    }
+    std::error_code error;
+    // Paths are taken before the change of directory: the browser reads .\KDXLMRnn.INT there.
+    const std::string pluginPath = args.host.pluginPath.empty()
+                                       ? programDirectory() + "/kdxwnlmr.so"
+                                       : std::filesystem::absolute(args.host.pluginPath, error).string();
+    const std::string logFile =
+        args.host.logFile.empty() ? std::string() : std::filesystem::absolute(args.host.logFile, error).string();
+    std::filesystem::current_path(args.positional[0], error);
+    if (error) {
+        std::fprintf(stderr, "kdxhost: cannot change into '%s': %s\n", args.positional[0].c_str(),
+                     error.message().c_str());
+        return kExitUsage;
+    }
+    if (!logFile.empty() && TvxSimSetLogFile(logFile.c_str()) != TVX_OK) {
+        std::fprintf(stderr, "warning: cannot write the log file '%s'\n", args.host.logFile.c_str());
+    }
+    Plugin plugin;
+    if (!plugin.load(pluginPath)) {
+        std::fprintf(stderr, "kdxhost: %s\n", plugin.error().c_str());
+        return kExitUsage;
+    }
+    char text[256] = {}; // the caller's buffer that the browser writes within
+    std::snprintf(text, sizeof text, "%s", args.positional[2].c_str());
+    KdxBrowseRequest request{text, nullptr};
+    const int32_t result = plugin.call(KDX_BROWSE_ADDRESS, nullptr, static_cast<uint32_t>(*number), &request);
+    std::printf("result %d (%s)\n", result, result == 0 ? "accepted" : "cancelled or busy");
+    std::printf("address %s\n", text);
+    printHostLog();
+    if (!logFile.empty()) TvxSimSetLogFile(nullptr);
+    return result == 0 ? 0 : kExitFailed;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -275,6 +328,7 @@ int main(int argc, char **argv) {
     if (args.command == "check") return check(args);
     if (args.command == "run") return run(args);
     if (args.command == "watch") return watch(args);
+    if (args.command == "browse") return browse(args);
     std::fprintf(stderr, "kdxhost: unknown command or arguments\n");
     usage(stderr);
     return kExitUsage;
