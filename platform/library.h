@@ -40,6 +40,11 @@ Function findFunction(LibraryHandle library, const char *name) {
 // The text of the last failure of loadLibrary on this thread (empty when none).
 std::string lastLoadError();
 
+// Keeps the loaded library that contains `address` (and so what it depends on) mapped until
+// the process ends, whatever later frees ask for: for libraries that cannot be unloaded
+// cleanly. False when no loaded library contains the address. Any thread.
+bool pinLibraryContaining(const void *address);
+
 // The full file name of the module (executable or shared library) that contains `address`,
 // made absolute with symbolic links resolved when possible; empty when unknown.
 std::string modulePath(const void *address);

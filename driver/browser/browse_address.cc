@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+
+#include "platform/library.h"
 #include <QThread>
 #include <QWidget>
 #include <clocale>
@@ -18,6 +20,11 @@
 #include "platform/text.h"
 
 namespace kdx {
+
+void PinBrowserToolkit() {
+    platform::pinLibraryContaining(reinterpret_cast<const void *>(&QApplication::topLevelWidgets));
+}
+
 namespace {
 
 bool isSet(const char *variable) {

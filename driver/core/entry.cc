@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/browser/browse_address.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/handlers.h"
 #include "driver/core/kernel.h"
@@ -47,6 +48,7 @@ public:
         ShutdownThreadCount();
         ModemThreadCount();
         kernel::bind();
+        PinBrowserToolkit();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");
         driver_.timeStampBuffer = nullptr;
         driver_.timeStampItemCount = 0;

@@ -164,6 +164,15 @@ void *findSymbol(LibraryHandle library, const char *name) {
 
 std::string lastLoadError() { return std::string(t_lastLoadError); }
 
+bool pinLibraryContaining(const void *address) {
+    Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
+    void *handle = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (handle == nullptr) return false;
+    ::dlclose(handle); // the flag stays with the library; the extra reference goes
+    return true;
+}
+
 std::string modulePath(const void *address) {
     Dl_info info{};
     if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr ||

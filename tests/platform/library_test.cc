@@ -145,6 +145,16 @@ TEST(PlatformLoadLibrary, LastErrorBelongsToTheThread) {
     EXPECT_FALSE(platform::lastLoadError().empty());
 }
 
+TEST(PlatformLoadLibrary, PinnedLibraryOutlivesItsLastFree) {
+    const std::string path = binDirectory() + "/platform_attach/libkdx_pinned.so";
+    platform::LibraryHandle library = platform::loadLibrary(path);
+    ASSERT_NE(library, nullptr) << platform::lastLoadError();
+    EXPECT_FALSE(platform::pinLibraryContaining(nullptr));
+    EXPECT_TRUE(platform::pinLibraryContaining(platform::findSymbol(library, "KdxTestPinned")));
+    EXPECT_TRUE(platform::freeLibrary(library));
+    EXPECT_TRUE(isMapped(path));
+}
+
 TEST(PlatformModulePath, NamesTheExecutable) {
     static int anchor = 0;
     EXPECT_EQ(platform::modulePath(&anchor), std::filesystem::canonical("/proc/self/exe").string());
