@@ -22,6 +22,22 @@ std::string markupText(const std::string &text) {
     return result;
 }
 
+struct ExampleRow {
+    const char *description;
+    const char *letter;
+    int number;
+    int element; // -1: none
+};
+
+constexpr ExampleRow kExampleRows[] = {
+    {"Register 23", "R", 23, -1},
+    {"Input 16", "I", 16, -1},
+    {"Output 64", "O", 64, -1},
+    {"Float register 3253", "E", 3253, -1},
+    {"Flag 500", "F", 500, -1},
+    {"Data block 4001, element 10", "B", 4001, 10},
+};
+
 } // namespace
 
 std::string channelText(int number) {
@@ -89,6 +105,24 @@ std::string exampleMarkup(const ConfigurationDocument &document, int number) {
                                ? "<font color=\"blue\">R</font><font color=\"green\">00100</font>"
                                : "<font color=\"blue\">R</font><font color=\"green\">0100</font>";
     return std::string(channelPart) + resource;
+}
+
+std::vector<AddressExample> addressExamples(const ConfigurationDocument &document, int number) {
+    const std::string channel = document.singleReferenceChar()
+                                    ? referenceText(document.channel(number).referenceChar())
+                                    : channelText(number);
+    std::vector<AddressExample> examples;
+    for (const ExampleRow &row : kExampleRows) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, document.longAddressing() ? "%05d" : "%04d", row.number);
+        std::string address = channel + row.letter + digits;
+        if (row.element >= 0) {
+            std::snprintf(digits, sizeof digits, "%05d", row.element);
+            address += digits;
+        }
+        examples.push_back(AddressExample{row.description, std::move(address)});
+    }
+    return examples;
 }
 
 } // namespace cfg

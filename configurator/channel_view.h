@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "configurator/configuration_document.h"
 
@@ -39,5 +40,15 @@ RowTexts channelRow(int number, const ConfigChannel &channel);
 // The example label's mark-up for register 100 of the selected channel, or the grey "null"
 // when no channel is selected (number < 0).
 std::string exampleMarkup(const ConfigurationDocument &document, int number);
+
+// One row of the address examples: what it addresses and the address text.
+struct AddressExample {
+    std::string description;
+    std::string address;
+};
+// The six example addresses for a channel in the document's current addressing: the channel
+// as its reference character (none for the zero character) or as "%03d", the letter, the
+// number in four digits or five with long addressing, and a data block's element in five.
+std::vector<AddressExample> addressExamples(const ConfigurationDocument &document, int number);
 
 } // namespace cfg

@@ -1,9 +1,11 @@
 #include "configurator/configuration_document.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "driver/core/config_schema.h"
+#include "driver/data/status_table.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -31,15 +33,75 @@ std::string readValue(const std::string &file, const char *section, std::string_
 
 bool isFail(std::string_view value) { return value == schema::kFail; }
 
-void write(const std::string &file, const std::string &section, std::string_view key, const std::string &value) {
-    platform::writeProfileString(file, section.c_str(), std::string(key).c_str(), value.c_str());
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
+
+// The file's sections built in memory, with the outcome that writing them key by key into an
+// emptied file would have: names match without case, a repeated key replaces the first, a
+// value with a line break is not written.
+class FileBuilder {
+public:
+    void put(std::string_view section, std::string_view key, std::string value) {
+        if (value.find_first_of("\r\n") != std::string::npos) return;
+        platform::ProfileSection &target = sectionNamed(section);
+        for (auto &[name, existing] : target.entries) {
+            if (equalsIgnoreCase(name, key)) {
+                existing = std::move(value);
+                return;
+            }
+        }
+        target.entries.emplace_back(std::string(key), std::move(value));
+    }
+    const std::vector<platform::ProfileSection> &sections() const { return m_sections; }
+
+private:
+    platform::ProfileSection &sectionNamed(std::string_view name) {
+        // Keys arrive section by section: the last one is nearly always the one.
+        for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
+            if (equalsIgnoreCase(section->name, name)) return *section;
+        }
+        m_sections.push_back(platform::ProfileSection{std::string(name), {}});
+        return m_sections.back();
+    }
+
+    std::vector<platform::ProfileSection> m_sections;
+};
 
 } // namespace
 
-ErrorTable &programErrorTable() {
-    static ErrorTable table;
+ErrorTable defaultErrorTable() {
+    ErrorTable table;
+    table.reserve(kdx::status::kStatusTable.size());
+    for (const kdx::status::StatusEntry &entry : kdx::status::kStatusTable) {
+        table.push_back(ErrorCodeEntry{entry.code, entry.configuratorDefault, entry.name, entry.description});
+    }
     return table;
+}
+
+ErrorTable &programErrorTable() {
+    static ErrorTable table = defaultErrorTable();
+    return table;
+}
+
+std::string_view errorClassName(std::int32_t errorClass) {
+    for (const schema::ErrorClassName &name : schema::kErrorClassNames) {
+        if (name.code == errorClass) return name.name;
+    }
+    return {};
+}
+
+std::optional<std::int32_t> errorClassOfName(std::string_view name) {
+    for (const schema::ErrorClassName &errorClass : schema::kErrorClassNames) {
+        if (errorClass.name == name) return errorClass.code;
+    }
+    return std::nullopt;
 }
 
 bool fileOpensForReading(const std::string &windowsName) {
@@ -138,9 +200,7 @@ bool ConfigurationDocument::Load() {
     // The classes are read whether or not the policy is on; an unknown class keeps the row's.
     for (ErrorCodeEntry &row : *m_errors) {
         const std::string value = readValue(file, schema::kErrorsSection, row.name, schema::kGeneralValueSize);
-        for (const schema::ErrorClassName &errorClass : schema::kErrorClassNames) {
-            if (value == errorClass.name) row.errorClass = errorClass.code;
-        }
+        if (const std::optional<std::int32_t> errorClass = errorClassOfName(value)) row.errorClass = *errorClass;
     }
 
     for (int number = 0; number < kChannelCount; ++number) loadChannel(file, number);
@@ -169,28 +229,18 @@ void ConfigurationDocument::loadChannel(const std::string &file, int number) {
 }
 
 void ConfigurationDocument::Save() const {
-    const std::string file = fileName();
-    {
-        std::FILE *created = std::fopen(nativeName(file).c_str(), "wb");
-        if (created == nullptr) return;
-        std::fclose(created);
-    }
-    platform::flushProfileCache();
-
-    const std::string general = schema::kGeneralSection;
-    if (m_singleReferenceChar) write(file, general, schema::kAddressKey.name, std::string(schema::kAddressKey.onValue));
+    FileBuilder out;
+    const char *general = schema::kGeneralSection;
+    if (m_singleReferenceChar) out.put(general, schema::kAddressKey.name, std::string(schema::kAddressKey.onValue));
     if (m_longAddressing) {
-        write(file, general, schema::kLongAddressingKey.name, std::string(schema::kLongAddressingKey.onValue));
+        out.put(general, schema::kLongAddressingKey.name, std::string(schema::kLongAddressingKey.onValue));
     }
-    if (m_hasLibraryDirectory) write(file, general, schema::kLibraryDirectoryKey.name, m_libraryDirectory);
+    if (m_hasLibraryDirectory) out.put(general, schema::kLibraryDirectoryKey.name, m_libraryDirectory);
     if (m_errorHandling) {
-        write(file, general, schema::kErrorsHandlingKey.name, std::string(schema::kErrorsHandlingKey.onValue));
+        out.put(general, schema::kErrorsHandlingKey.name, std::string(schema::kErrorsHandlingKey.onValue));
         for (const ErrorCodeEntry &row : *m_errors) {
-            for (const schema::ErrorClassName &errorClass : schema::kErrorClassNames) {
-                if (errorClass.code == row.errorClass) {
-                    write(file, schema::kErrorsSection, row.name, std::string(errorClass.name));
-                }
-            }
+            const std::string_view name = errorClassName(row.errorClass);
+            if (!name.empty()) out.put(schema::kErrorsSection, row.name, std::string(name));
         }
     }
 
@@ -199,11 +249,13 @@ void ConfigurationDocument::Save() const {
         if (!entry.defined()) continue;
         const std::string section = schema::channelSectionName(number);
         for (const schema::ChannelKey &key : schema::configuratorKeys()) {
-            if (const std::optional<std::string> value = schema::formatChannelValue(entry.record(), key)) {
-                write(file, section, key.name, *value);
+            if (std::optional<std::string> value = schema::formatChannelValue(entry.record(), key)) {
+                out.put(section, key.name, std::move(*value));
             }
         }
     }
+    // One atomic write of the whole file; one that cannot be written is not reported.
+    platform::writeProfileFile(fileName(), out.sections());
 }
 
 void ConfigurationDocument::ResetChannels() {

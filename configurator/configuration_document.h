@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,16 +30,25 @@ inline constexpr char kNoFreeReference = static_cast<char>(0xFF);
 
 // One controller status code and the error class the configurator's policy gives it. The rows
 // and their order are the error-handling settings' (section "Errors" is written in that order).
+// Name and description point into the one status table (static texts).
 struct ErrorCodeEntry {
     std::int32_t code = 0;
     std::int32_t errorClass = 0;
-    std::string name;        // the key in "Errors"
-    std::string description;
+    std::string_view name;        // the key in "Errors"
+    std::string_view description;
 };
 using ErrorTable = std::vector<ErrorCodeEntry>;
 
-// The program-wide table: empty until the error-handling settings fill it; never reset.
+// The 55 rows of the status table with the classes proposed for a new file.
+ErrorTable defaultErrorTable();
+// The program-wide table: starts as defaultErrorTable(), changed by loading and by the status
+// dialog, never reset.
 ErrorTable &programErrorTable();
+
+// "NO_ERROR", "TEMP_ERROR", "RECOVERY_ERROR" for 0 to 2; empty for any other class.
+std::string_view errorClassName(std::int32_t errorClass);
+// The class of one of those names, compared exactly (case included); nothing otherwise.
+std::optional<std::int32_t> errorClassOfName(std::string_view name);
 
 // A channel entry. Its fields live in the driver's own record layout, so that the schema's
 // readers and writers apply to it unchanged.

@@ -7,8 +7,10 @@
 #include <QTreeWidgetItem>
 
 #include "configurator/channel_list.h"
+#include "configurator/channel_reports.h"
 #include "configurator/channel_view.h"
 #include "configurator/dialogs.h"
+#include "configurator/error_settings.h"
 #include "configurator/help.h"
 #include "configurator/resources.h"
 #include "configurator/widgets/prompter.h"
@@ -248,7 +250,7 @@ void *CConfiguratorDlg::nativeOwner() const {
 void CConfiguratorDlg::onCommand(int id) {
     switch (id) {
     case kCommandAbout: onAbout(); break;
-    case kCommandAdvancedSettings: emit advancedSettingsRequested(); break;
+    case kCommandAdvancedSettings: onAdvancedSettings(); break;
     case kCommandHelp: showHelpTopic(QStringLiteral("main")); break;
     default: break;
     }
@@ -408,10 +410,19 @@ void CConfiguratorDlg::onComment() {
     row->setText(cfg::ColumnComment, latin1(entry.comment()));
 }
 
+void CConfiguratorDlg::onAdvancedSettings() {
+    CAdvancedSettingsDlg dialog(m_document.errorHandlingEnabled(), m_document.errorTable(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_document.setErrorHandlingEnabled(dialog.errorHandling());
+}
+
 void CConfiguratorDlg::onTestConnection() {
     QTreeWidgetItem *row = selectedRow();
     if (row == nullptr) return;
-    emit connectionTestRequested(CChannelList::numberOf(row));
+    const int number = CChannelList::numberOf(row);
+    if (!cfg::ConfigurationDocument::validChannel(number)) return;
+    CTestConnectionDlg dialog(m_document.channel(number).setup(), m_library, this);
+    dialog.exec();
 }
 
 void CConfiguratorDlg::onMoreExamples() {
@@ -419,7 +430,8 @@ void CConfiguratorDlg::onMoreExamples() {
         CPrompter::show(this, QStringLiteral("First please select some channel on the list."), CPrompter::Icon::Warning);
         return;
     }
-    emit examplesRequested(m_selectedChannel);
+    CExamplesDlg dialog(cfg::addressExamples(m_document, m_selectedChannel), this);
+    dialog.exec();
 }
 
 void CConfiguratorDlg::onOpen() {
@@ -447,12 +459,7 @@ void CConfiguratorDlg::onSave() {
     saveDocument();
 }
 
-void CConfiguratorDlg::saveDocument() {
-    // Every key is one write of the whole file: a file of many channels takes a moment.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_document.Save();
-    QApplication::restoreOverrideCursor();
-}
+void CConfiguratorDlg::saveDocument() { m_document.Save(); }
 
 void CConfiguratorDlg::onSaveAs() {
     CDriverNumberDlg dialog(this);

@@ -39,12 +39,6 @@ public:
     // The channel the last click (or renumbering) selected, -1 before any.
     int selectedChannel() const { return m_selectedChannel; }
 
-signals:
-    // Seams for the dialogs of the error policy, the connection test and the examples.
-    void advancedSettingsRequested();
-    void connectionTestRequested(int channel);
-    void examplesRequested(int channel);
-
 protected:
     bool event(QEvent *event) override;
 
@@ -73,6 +67,7 @@ private:
     void onReference();
     void onModem();
     void onComment();
+    void onAdvancedSettings();
     void onTestConnection();
     void onMoreExamples();
     void onOpen();

@@ -58,9 +58,9 @@ CFolderDialog::~CFolderDialog() { delete m_window; }
 
 int CFolderDialog::exec() {
     m_path.clear();
-    if (!m_initial.isEmpty() && QFileInfo(m_initial).isDir()) {
-        m_chooser->setDirectory(m_initial);
-    }
+    // Without a usable initial folder the chooser opens at the working directory, not at
+    // whatever folder an earlier chooser of the process visited.
+    m_chooser->setDirectory(!m_initial.isEmpty() && QFileInfo(m_initial).isDir() ? m_initial : QDir::currentPath());
     m_chooser->show();
     const int result = m_window->exec();
     if (result != QDialog::Accepted || m_chooser->leftWithInvalidPath()) return 2;

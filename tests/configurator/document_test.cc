@@ -2,7 +2,11 @@
 // differs from the driver.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "configurator/configuration_document.h"
+#include "driver/core/config_schema.h"
+#include "driver/data/status_table.h"
 #include "working_directory.h"
 
 using cfg::ConfigurationDocument;
@@ -384,4 +388,94 @@ TEST_F(DocumentTest, FileNameFollowsTheDriverNumber) {
     EXPECT_FALSE(document.setDriverNumber(33));
     EXPECT_FALSE(document.setDriverNumber(0));
     EXPECT_EQ(document.driverNumber(), 32);
+}
+
+// ---- the error policy with the program's status table ---------------------------------------------
+
+TEST(ErrorTableTest, TheStatusTableWithTheClassesProposedForANewFile) {
+    const cfg::ErrorTable table = cfg::defaultErrorTable();
+    ASSERT_EQ(table.size(), 55u);
+    EXPECT_EQ(table.front().name, "TMX_OK");
+    EXPECT_EQ(table.back().name, "TMX_FDL_SAP");
+    EXPECT_EQ(table[32].code, 35);
+    EXPECT_EQ(table[32].name, "TMX_NOTOPEN");
+    EXPECT_EQ(table[32].description, "COM port is not open or TMXCONN handle is invalid(35)");
+    for (const cfg::ErrorCodeEntry &row : table) {
+        const int expected = row.code == 0 ? 0 : row.code == 6 ? 2 : 1;
+        EXPECT_EQ(row.errorClass, expected) << row.name;
+    }
+    // The program's table starts from it.
+    ASSERT_EQ(cfg::programErrorTable().size(), 55u);
+    EXPECT_EQ(cfg::programErrorTable()[5].name, "TMX_NORESP");
+    EXPECT_EQ(cfg::programErrorTable()[5].errorClass, 2);
+}
+
+TEST_F(DocumentTest, ClassesSurviveAFileWithoutThemAndAreWrittenOnlyWithThePolicyOn) {
+    errors = cfg::defaultErrorTable();
+    const auto classOf = [this](std::string_view name) {
+        for (const cfg::ErrorCodeEntry &row : errors) {
+            if (row.name == name) return row.errorClass;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(load(cfgtest::crlf({"[General]", "ENABLE_ERRORS_HANDLING=YES", "[Errors]", "TMX_NORESP=TEMP_ERROR",
+                                    "TMX_NODCD=recovery_error", "TMX_NAK=Recovery_Error"})));
+    EXPECT_TRUE(document.errorHandlingEnabled());
+    EXPECT_EQ(classOf("TMX_NORESP"), 1);
+    EXPECT_EQ(classOf("TMX_NODCD"), 1); // class names are case-sensitive
+    EXPECT_EQ(classOf("TMX_NAK"), 1);
+
+    // A second file without the section keeps the first file's classes.
+    directory.write("KDXLMR02.INT", cfgtest::crlf({"[General]", "ADDRESS=CHAR"}));
+    ASSERT_TRUE(document.setDriverNumber(2));
+    ASSERT_TRUE(document.Load());
+    EXPECT_FALSE(document.errorHandlingEnabled());
+    EXPECT_EQ(classOf("TMX_NORESP"), 1);
+
+    document.setSingleReferenceChar(false);
+    document.Save();
+    EXPECT_EQ(directory.read("KDXLMR02.INT"), "");
+
+    document.setErrorHandlingEnabled(true);
+    document.Save();
+    std::string expected = "[General]\r\nENABLE_ERRORS_HANDLING=YES\r\n[Errors]\r\n";
+    for (const kdx::status::StatusEntry &entry : kdx::status::kStatusTable) {
+        expected += std::string(entry.name) + (entry.code == 0 ? "=NO_ERROR\r\n" : "=TEMP_ERROR\r\n");
+    }
+    EXPECT_EQ(directory.read("KDXLMR02.INT"), expected);
+}
+
+TEST_F(DocumentTest, AllChannelsSaveInOneFileAndLoadBack) {
+    for (int n = 0; n < cfg::kChannelCount; ++n) {
+        cfg::ConfigChannel &channel = document.channel(n);
+        channel.setDefined(true);
+        channel.setReferenceChar(kdx::config::kReferenceCharacters[static_cast<std::size_t>(n) % 60]);
+        channel.setComment("channel " + std::to_string(n));
+        channel.setup().port = TMX_SOCKET;
+        channel.setup().ipAddress = 0x0A000000u + static_cast<std::uint32_t>(n);
+        channel.setup().tcpPort = static_cast<std::uint16_t>(5000 + n);
+    }
+    // A text the file cannot carry loses its key, and only that key.
+    std::strcpy(document.channel(7).setup().location, "two\nlines");
+    const std::string file = saved();
+
+    cfg::ConfigurationDocument reread;
+    cfg::ErrorTable rereadErrors;
+    reread.setErrorTable(&rereadErrors);
+    ASSERT_TRUE(reread.Load());
+    for (int n = 0; n < cfg::kChannelCount; ++n) {
+        const cfg::ConfigChannel &channel = reread.channel(n);
+        ASSERT_TRUE(channel.defined()) << n;
+        EXPECT_EQ(channel.referenceChar(), document.channel(n).referenceChar()) << n;
+        EXPECT_EQ(channel.comment(), "channel " + std::to_string(n));
+        EXPECT_EQ(channel.setup().ipAddress, 0x0A000000u + static_cast<std::uint32_t>(n));
+        EXPECT_EQ(channel.setup().tcpPort, 5000 + n);
+    }
+    EXPECT_EQ(file.find("[Ch000]\r\n"), 0u);
+    EXPECT_LT(file.find("[Ch254]\r\n"), file.find("[Ch255]\r\n"));
+    const std::vector<std::string> seven = savedSection("Ch007");
+    EXPECT_FALSE(contains(seven, "Location=two"));
+    EXPECT_TRUE(contains(seven, "DeviceName="));
+    EXPECT_TRUE(contains(seven, "IpAddress=10.0.0.7"));
+    EXPECT_EQ(seven.size(), savedSection("Ch008").size() - 1);
 }
