@@ -1,5 +1,6 @@
 #include "configurator/widgets/list_options.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -208,11 +209,18 @@ void CListOptionsCtrl::keyPressEvent(QKeyEvent *event) {
 }
 
 bool CListOptionsCtrl::eventFilter(QObject *watched, QEvent *event) {
-    // Left leaves a drop-down for the list again (in an edit it moves the cursor).
-    if (watched == m_editorWidget && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left && qobject_cast<QComboBox *>(m_editorWidget) != nullptr) {
-        setFocus(Qt::OtherFocusReason);
-        return true;
+    if (watched == m_editorWidget && qobject_cast<QComboBox *>(m_editorWidget) != nullptr) {
+        // Left leaves a drop-down for the list again (in an edit it moves the cursor).
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left) {
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        // The wheel over a drop-down the user has not entered scrolls the list, it does not
+        // change the value under the pointer.
+        if (event->type() == QEvent::Wheel && !m_editorWidget->hasFocus()) {
+            QCoreApplication::sendEvent(viewport(), event);
+            return true;
+        }
     }
     return QTreeWidget::eventFilter(watched, event);
 }

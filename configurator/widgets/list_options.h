@@ -3,7 +3,8 @@
 // being edited; committing writes the editor's text into that cell and removes the editor.
 // Mouse: a click on a row commits a running edit, selects the row and starts its edit. Keys:
 // Up and Down do the same for the next row (never past the first or last), Right gives the
-// editor the focus, Left in a drop-down editor gives it back to the list.
+// editor the focus, Left in a drop-down editor gives it back to the list. The list keeps the
+// focus while an edit starts, so that the keys go on moving through the rows.
 //
 // Editor kinds built here: CListOptionsCombo (drop-down list) with CErrorComboBox and
 // CListOptionsBooleanCombo, and CListOptionsEdit (one-line edit).

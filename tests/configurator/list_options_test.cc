@@ -1,6 +1,7 @@
 // The property list: where its editor appears, when edits start and commit, and what the mouse
 // and the keys do, on a shown list of four rows (the third without an editor).
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "configurator/widgets/list_options.h"
@@ -109,6 +110,12 @@ TEST_F(ListOptionsTest, UpAndDownStepThroughTheRowsButNotPastTheEnds) {
     key(Qt::Key_Down);
     EXPECT_EQ(list.selectedRow(), 3);
     EXPECT_EQ(list.editor(), atBottom);
+
+    // The wheel over a drop-down that has no focus leaves its value alone.
+    QWheelEvent wheel(QPointF(5, 5), combo()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo(), &wheel);
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("RECOVERY_ERROR"));
 
     // Right hands the focus to the editor, Left in a drop-down gives it back.
     key(Qt::Key_Right);
