@@ -172,18 +172,18 @@ bool Host::open(const TagList &tags, std::string &error) {
     driverObjectSize_ = info.driverObjectSize;
     for (DriverState &driver : drivers_) driver.memory.assign((driverObjectSize_ + 7) / 8, 0);
 
-    for (const TagSpec &spec : tags.tags) {
+    for (const TagSpec &definition : tags.tags) {
         TagState tag;
-        tag.spec = spec;
-        const std::int32_t id = TvxSimDefineGate(spec.name.c_str(), 1, static_cast<std::int32_t>(spec.driverNumber) - 1,
-                                                 spec.address.c_str(), spec.dataType);
+        tag.definition = definition;
+        const std::int32_t id = TvxSimDefineGate(definition.name.c_str(), 1, static_cast<std::int32_t>(definition.driverNumber) - 1,
+                                                 definition.address.c_str(), definition.dataType);
         if (id < 0) {
-            error = "the host kernel refused gate '" + spec.name + "'";
+            error = "the host kernel refused gate '" + definition.name + "'";
             return false;
         }
         tag.gateId = static_cast<std::uint32_t>(id);
-        if (const DriverState *driver = findDriver(spec.driverNumber)) {
-            tag.channel = driver->channels.channelOf(spec.address);
+        if (const DriverState *driver = findDriver(definition.driverNumber)) {
+            tag.channel = driver->channels.channelOf(definition.address);
             tag.modemChannel = tag.channel && driver->channels.isModemChannel(*tag.channel);
         }
         tags_.push_back(std::move(tag));
@@ -210,10 +210,10 @@ void Host::check(TagState &tag) {
     DriverState *driver = driverOf(tag);
     if (driver == nullptr) return;
     KdxAddressRecord record{};
-    record.addressText = tag.spec.address.c_str();
-    record.dataType = tag.spec.dataType;
-    record.blockSize = tag.spec.count;
-    const std::uint32_t command = tag.spec.count > 1 ? KDX_BLOCK_PARSE : KDX_PARSE_ADDRESS;
+    record.addressText = tag.definition.address.c_str();
+    record.dataType = tag.definition.dataType;
+    record.blockSize = tag.definition.count;
+    const std::uint32_t command = tag.definition.count > 1 ? KDX_BLOCK_PARSE : KDX_PARSE_ADDRESS;
     tag.checkResult = send(*driver, command, &record);
     tag.tag = record.tag;
     tag.hasResult = true;
@@ -222,7 +222,7 @@ void Host::check(TagState &tag) {
 
 DriverState *Host::driverOf(const TagState &tag) {
     for (DriverState &driver : drivers_) {
-        if (driver.number == tag.spec.driverNumber) return &driver;
+        if (driver.number == tag.definition.driverNumber) return &driver;
     }
     return nullptr;
 }
@@ -236,7 +236,7 @@ const DriverState *Host::findDriver(std::uint32_t number) const {
 
 TagState *Host::findTag(const std::string &name) {
     for (TagState &tag : tags_) {
-        if (tag.spec.name == name) return &tag;
+        if (tag.definition.name == name) return &tag;
     }
     return nullptr;
 }
@@ -244,7 +244,7 @@ TagState *Host::findTag(const std::string &name) {
 void Host::store(TagState &tag, const std::vector<std::uint32_t> &buffer) {
     // A time-stamp read tag has no value of its own: the driver stores the records' values.
     if (tag.letter() == 'X') return;
-    const std::uint32_t count = static_cast<std::uint32_t>(tag.spec.count);
+    const std::uint32_t count = static_cast<std::uint32_t>(tag.definition.count);
     tag.elements.clear();
     for (const std::uint32_t raw : rawElements(tag.tag, count, buffer)) {
         double value = 0;
@@ -265,12 +265,12 @@ ReadOutcome Host::read(TagState &tag) {
         outcome.error = "the driver refused the tag's address (check result " + std::to_string(tag.checkResult) + ")";
         return outcome;
     }
-    const auto count = static_cast<std::uint32_t>(tag.spec.count);
+    const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer = valueBuffer(count);
     KdxBlockRecord record{};
-    record.addressText = tag.spec.address.c_str();
+    record.addressText = tag.definition.address.c_str();
     record.tag = tag.tag;
-    record.dataType = tag.spec.dataType;
+    record.dataType = tag.definition.dataType;
     record.count = count;
     record.values = buffer.data();
     outcome.sent = true;
@@ -293,13 +293,13 @@ ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
         outcome.error = "the driver refused the tag's address (check result " + std::to_string(tag.checkResult) + ")";
         return outcome;
     }
-    const auto count = static_cast<std::uint32_t>(tag.spec.count);
+    const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer;
-    if (!encodeValues(tag.tag, tag.spec.dataType, count, values, buffer, outcome.error)) return outcome;
+    if (!encodeValues(tag.tag, tag.definition.dataType, count, values, buffer, outcome.error)) return outcome;
     KdxBlockRecord record{};
-    record.addressText = tag.spec.address.c_str();
+    record.addressText = tag.definition.address.c_str();
     record.tag = tag.tag;
-    record.dataType = tag.spec.dataType;
+    record.dataType = tag.definition.dataType;
     record.count = count;
     record.values = buffer.data();
     outcome.sent = true;
@@ -311,7 +311,7 @@ ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
 }
 
 bool Host::sampleAllowed(const TagState &tag) const {
-    if (ended_ || !tag.accepted() || !tag.spec.sampled) return false;
+    if (ended_ || !tag.accepted() || !tag.definition.sampled) return false;
     if (!tag.modemChannel) return true;
     // A remote station's gates are sampled only while the driver has switched them on.
     const auto flag = gateFlag(tag);

@@ -32,7 +32,7 @@ struct HostOptions {
 
 // One tag as the host keeps it.
 struct TagState {
-    TagSpec spec;
+    TagSpec definition;
     std::uint32_t gateId = 0;
     std::optional<int> channel;    // the channel its address names, when it names one
     bool modemChannel = false;

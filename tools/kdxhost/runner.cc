@@ -39,7 +39,7 @@ std::string plcCodeText(std::int32_t code) {
 }
 
 bool matchesTag(const TagState &tag, const ValueMatch &match, double value) {
-    return tag.spec.dataType == 3 ? match.matchesSingle(value) : match.matches(value);
+    return tag.definition.dataType == 3 ? match.matchesSingle(value) : match.matches(value);
 }
 
 } // namespace
@@ -78,9 +78,9 @@ int Runner::reportStart() {
     }
     printLog();
     for (const TagState &tag : host_.tags()) {
-        std::fprintf(out_, "address check of %s (%s, %s%s): result %d%s\n", tag.spec.name.c_str(),
-                     tag.spec.address.c_str(), dataTypeName(tag.spec.dataType).c_str(),
-                     tag.spec.count > 1 ? (", block of " + std::to_string(tag.spec.count)).c_str() : "",
+        std::fprintf(out_, "address check of %s (%s, %s%s): result %d%s\n", tag.definition.name.c_str(),
+                     tag.definition.address.c_str(), dataTypeName(tag.definition.dataType).c_str(),
+                     tag.definition.count > 1 ? (", block of " + std::to_string(tag.definition.count)).c_str() : "",
                      tag.checkResult, tag.accepted() ? "" : " (refused)");
     }
     printLog();
@@ -117,7 +117,7 @@ Runner::Outcome Runner::readStep(TagState &tag) {
     std::string values;
     for (std::size_t k = 0; k < tag.elements.size(); ++k) {
         if (k > 0) values += ", ";
-        values += formatValue(tag.spec.dataType, tag.elements[k]);
+        values += formatValue(tag.definition.dataType, tag.elements[k]);
     }
     return {true, "-> " + values + ", rc 0"};
 }
@@ -159,7 +159,7 @@ Runner::Outcome Runner::execute(const Step &step) {
             if (read.result != 0) {
                 last = "rc " + std::to_string(read.result);
             } else if (value) {
-                last = formatValue(tag->spec.dataType, value->value);
+                last = formatValue(tag->definition.dataType, value->value);
                 if (matchesTag(*tag, step.match, value->value))
                     return {true, "-> " + last + " after " + std::to_string(reads) + (reads == 1 ? " read" : " reads")};
             }
@@ -193,10 +193,10 @@ Runner::Outcome Runner::execute(const Step &step) {
         } else if (static_cast<std::size_t>(step.element) < tag->elements.size()) {
             value = tag->elements[static_cast<std::size_t>(step.element)];
         }
-        if (step.match.none) return {!value, value ? "has the value " + formatValue(tag->spec.dataType, *value) : "ok"};
+        if (step.match.none) return {!value, value ? "has the value " + formatValue(tag->definition.dataType, *value) : "ok"};
         if (!value) return {false, step.tag + " has no value"};
         if (!matchesTag(*tag, step.match, *value))
-            return {false, step.tag + " is " + formatValue(tag->spec.dataType, *value) + ", expected " + step.match.text()};
+            return {false, step.tag + " is " + formatValue(tag->definition.dataType, *value) + ", expected " + step.match.text()};
         return {true, "ok"};
     }
     case StepKind::ExpectResult:

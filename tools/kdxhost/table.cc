@@ -16,17 +16,17 @@ std::string resultText(const TagState &tag) {
 }
 
 std::string valueText(const Host &host, const TagState &tag) {
-    if (tag.spec.count > 1) {
+    if (tag.definition.count > 1) {
         if (tag.elements.empty()) return "-";
         std::string text;
         for (std::size_t k = 0; k < tag.elements.size(); ++k) {
             if (k > 0) text += ", ";
-            text += formatValue(tag.spec.dataType, tag.elements[k]);
+            text += formatValue(tag.definition.dataType, tag.elements[k]);
         }
         return text;
     }
     const auto value = host.gateValue(tag);
-    return value ? formatValue(tag.spec.dataType, value->value) : "-";
+    return value ? formatValue(tag.definition.dataType, value->value) : "-";
 }
 
 } // namespace
@@ -46,9 +46,9 @@ std::vector<std::string> tableLines(const Host &host) {
     for (const TagState &tag : host.tags()) {
         const auto value = host.gateValue(tag);
         const auto flag = host.gateFlag(tag);
-        std::string type = dataTypeName(tag.spec.dataType);
-        if (tag.spec.count > 1) type += "[" + std::to_string(tag.spec.count) + "]";
-        rows.push_back({tag.spec.name, std::to_string(tag.spec.driverNumber), tag.spec.address, type,
+        std::string type = dataTypeName(tag.definition.dataType);
+        if (tag.definition.count > 1) type += "[" + std::to_string(tag.definition.count) + "]";
+        rows.push_back({tag.definition.name, std::to_string(tag.definition.driverNumber), tag.definition.address, type,
                         valueText(host, tag), resultText(tag), flag && *flag != 0 ? std::to_string(*flag) : "-",
                         value ? formatStamp(value->unixSeconds, value->milliseconds) : "-"});
     }
