@@ -25,3 +25,17 @@ struct TestEnvironment {
 const TestEnvironment applied;
 
 } // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the sanitizer, so the synchronisation inside its own threads (thread pool,
+// font and file-system workers) is invisible to it and reads as races between Qt's threads.
+// Races in our code are still reported.
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions() {
+    return "race:libQt6Core.so\n"
+           "race:libQt6Gui.so\n"
+           "race:libQt6Widgets.so\n"
+           "called_from_lib:libQt6Core.so\n"
+           "called_from_lib:libQt6Gui.so\n"
+           "called_from_lib:libQt6Widgets.so\n";
+}
+#endif
