@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build (warnings are errors), the 32-bit
-# check of the contract records, then the AddressSanitizer build. KDX_TEST_TSAN=1 adds the
-# ThreadSanitizer build.
+# Builds everything and runs every test: the 32-bit check of the contract records, the normal
+# build (warnings are errors), the AddressSanitizer + UndefinedBehaviorSanitizer build and the
+# ThreadSanitizer build. KDX_TEST_QUICK=1 runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -14,6 +14,8 @@ run_preset() {
 
 scripts/check-contracts-32.sh
 run_preset ci
-run_preset asan
-if [ "${KDX_TEST_TSAN:-0}" = 1 ]; then run_preset tsan; fi
+if [ "${KDX_TEST_QUICK:-0}" != 1 ]; then
+  run_preset asan
+  run_preset tsan
+fi
 echo "all tests passed"
