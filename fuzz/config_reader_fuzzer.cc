@@ -1,0 +1,210 @@
+// The configuration file reader on any file content: the input is written as KDXLMR01.INT and
+// read by the cold start's reader (ReadInitFile) and the browser's (ReadInitFileForBrowseAddr),
+// then through the profile reader (platform::getProfileString) into small buffers.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/core/config_loader.h"
+#include "driver/core/config_schema.h"
+#include "driver/core/driver_context.h"
+#include "fuzz/fuzz_support.h"
+#include "kdx.h"
+#include "platform/profile.h"
+
+namespace {
+
+using kdxfuzz::HostObject;
+namespace config = kdx::config;
+
+constexpr std::uint32_t kNumber = 1;
+constexpr char kFile[] = "KDXLMR01.INT";
+
+bool terminatedWithin(const char *text, std::size_t size) { return std::memchr(text, '\0', size) != nullptr; }
+
+// A started object's context holds only what the file defines: every other channel record
+// stays as createContext left it.
+bool isEmptyRecord(const kdx::ChannelRecord &record) {
+    static const kdx::ChannelRecord empty{};
+    return std::memcmp(&record, &empty, sizeof record) == 0;
+}
+
+void checkTexts(const kdx::ChannelRecord &record) {
+    for (const config::ChannelKey &key : config::kChannelKeys) {
+        if (key.kind == config::KeyKind::Text) {
+            FUZZ_CHECK(terminatedWithin(reinterpret_cast<const char *>(&record) + key.offset, key.size));
+        }
+    }
+}
+
+// A value name's code or the key's fallback: what the driver's rules leave in an enumerated
+// field that started from its default.
+bool isKnownCode(const config::ChannelKey &key, std::int64_t code) {
+    if (code == key.driverFallback || code == key.defaultCode) {
+        return true;
+    }
+    return std::any_of(key.values.begin(), key.values.end(),
+                       [code](const config::ValueName &value) { return value.code == code; });
+}
+
+void checkContext(const kdx::DriverContext &context, bool coldStart) {
+    for (const auto &name : context.keyNameTable) {
+        FUZZ_CHECK(terminatedWithin(name, sizeof name));
+    }
+    FUZZ_CHECK(terminatedWithin(context.libraryDirectory, sizeof context.libraryDirectory));
+    for (int channel = 0; channel < kdx::kChannelTableSize; ++channel) {
+        const kdx::ChannelRecord &record = context.channels[channel];
+        if (record.defined == 0) {
+            FUZZ_CHECK(isEmptyRecord(record));
+            continue;
+        }
+        FUZZ_CHECK(channel < kdx::kChannelCount);
+        FUZZ_CHECK(record.defined == 1);
+        FUZZ_CHECK(record.setup.openFlag == 0);
+        FUZZ_CHECK(record.setup.connected == 0);
+        checkTexts(record);
+        if (coldStart) {
+            for (const config::ChannelKey &key : config::kChannelKeys) {
+                if (key.kind == config::KeyKind::Enumeration) {
+                    FUZZ_CHECK(isKnownCode(key, config::fieldNumber(record, key)));
+                }
+            }
+        }
+    }
+}
+
+void checkDriver(const CTvxDrv &driver) {
+    FUZZ_CHECK(driver.singleReferenceChar == 0 || driver.singleReferenceChar == 1);
+    FUZZ_CHECK(driver.longAddressing == 0 || driver.longAddressing == 1);
+    FUZZ_CHECK(terminatedWithin(driver.libraryDirectory, config::kLibraryDirectoryValueSize));
+    FUZZ_CHECK(driver.context->singleReferenceChar == driver.singleReferenceChar);
+}
+
+KdxRequest requestFor(CTvxDrv &driver) {
+    KdxRequest request{};
+    request.driver = &driver;
+    request.command = KDX_COLD_START;
+    request.driverNumber = kNumber;
+    return request;
+}
+
+void readAsColdStart() {
+    HostObject driver;
+    driver->comOn = 1;
+    driver->driverNumber = kNumber;
+    driver->started = 0;
+    driver->context = kdx::createContext(*driver);
+    driver->context->driverNumber = kNumber;
+    FUZZ_CHECK(kdx::ReadInitFile(*driver, requestFor(*driver)));
+    checkDriver(*driver);
+    checkContext(*driver->context, true);
+    kdx::destroyContext(driver->context);
+}
+
+void readAsBrowser() {
+    HostObject driver;
+    driver->driverNumber = kNumber;
+    driver->singleReferenceChar = 0;
+    driver->longAddressing = 0;
+    driver->context = kdx::createContext(*driver);
+    driver->context->driverNumber = kNumber;
+    FUZZ_CHECK(kdx::ReadInitFileForBrowseAddr(*driver, requestFor(*driver)));
+    checkDriver(*driver);
+    checkContext(*driver->context, false);
+    kdx::destroyContext(driver->context);
+}
+
+// ---- the profile reader ---------------------------------------------------------------------
+
+constexpr std::size_t kSmallBuffer = 256;
+constexpr unsigned char kUnwritten = 0xCC;
+constexpr std::size_t kSizes[] = {0, 1, 2, 3, 4, 5, 8, 17, 64, 255, 256};
+
+// One call with a buffer of `size` inside 256 bytes: nothing at or past `size` is written, the
+// result is terminated within it and is the start of what an ample buffer receives.
+// `list`: the answer is a list of names (else a value or the default text).
+void checkCut(const char *section, const char *key, bool list, const std::vector<char> &whole,
+              std::size_t wholeLength) {
+    for (const std::size_t size : kSizes) {
+        unsigned char buffer[kSmallBuffer + 16];
+        std::memset(buffer, kUnwritten, sizeof buffer);
+        const std::size_t result =
+            platform::getProfileString(kFile, section, key, config::kFail, reinterpret_cast<char *>(buffer), size);
+        for (std::size_t k = size; k < sizeof buffer; ++k) {
+            FUZZ_CHECK(buffer[k] == kUnwritten);
+        }
+        if (size == 0) {
+            FUZZ_CHECK(result == 0);
+            continue;
+        }
+        FUZZ_CHECK(result < size);
+        FUZZ_CHECK(buffer[result] == '\0');
+        FUZZ_CHECK(result <= wholeLength);
+        FUZZ_CHECK(std::memcmp(buffer, whole.data(), result) == 0);
+        if (list && result < wholeLength && size >= 2) {
+            // A cut list ends in two zeros.
+            FUZZ_CHECK(result == size - 2 && buffer[size - 1] == '\0');
+        }
+    }
+}
+
+void checkProfile(std::size_t inputSize) {
+    // Nothing read from the file is longer than the file.
+    std::vector<char> whole(inputSize + 16);
+    auto readWhole = [&](const char *section, const char *key, bool list) {
+        const std::size_t length =
+            platform::getProfileString(kFile, section, key, config::kFail, whole.data(), whole.size());
+        FUZZ_CHECK(length < whole.size());
+        checkCut(section, key, list, whole, length);
+        return length;
+    };
+
+    readWhole(nullptr, nullptr, true);
+    // Names with a zero byte cannot be asked for through the C interface.
+    auto nameable = [](const std::string &name) { return name.find('\0') == std::string::npos; };
+    constexpr std::size_t kSectionsChecked = 4;
+    constexpr std::size_t kKeysChecked = 6;
+    std::size_t sectionsChecked = 0;
+    for (const std::string &section : platform::profileSectionNames(kFile)) {
+        if (!nameable(section) || sectionsChecked++ == kSectionsChecked) {
+            continue;
+        }
+        const std::vector<std::string> keys = platform::profileKeyNames(kFile, section);
+        // A section without keys counts as absent: the default text answers.
+        readWhole(section.c_str(), nullptr, !keys.empty());
+        std::size_t keysChecked = 0;
+        for (const std::string &key : keys) {
+            if (!nameable(key) || keysChecked++ == kKeysChecked) {
+                continue;
+            }
+            const std::size_t length = readWhole(section.c_str(), key.c_str(), false);
+            // Both forms answer the first section and key of a name alike.
+            const std::optional<std::string> value = platform::readProfileValue(kFile, section, key);
+            FUZZ_CHECK(value.has_value());
+            FUZZ_CHECK(length == value->size() && std::memcmp(whole.data(), value->data(), length) == 0);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    kdxfuzz::initialize(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    kdxfuzz::InScratchDir inScratch;
+    kdxfuzz::writeFile(kFile, data, size);
+    // A rewrite within one clock tick of the same size would otherwise be served from the cache.
+    platform::flushProfileCache();
+    readAsColdStart();
+    readAsBrowser();
+    checkProfile(size);
+    kdxfuzz::clearKernelLog();
+    return 0;
+}
