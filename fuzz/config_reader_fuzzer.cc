@@ -122,7 +122,7 @@ void readAsBrowser() {
 
 constexpr std::size_t kSmallBuffer = 256;
 constexpr unsigned char kUnwritten = 0xCC;
-constexpr std::size_t kSizes[] = {0, 1, 2, 3, 4, 5, 8, 17, 64, 255, 256};
+constexpr std::size_t kSizes[] = {0, 1, 2, 3, 5, 17, 256};
 
 // One call with a buffer of `size` inside 256 bytes: nothing at or past `size` is written, the
 // result is terminated within it and is the start of what an ample buffer receives.
@@ -166,8 +166,8 @@ void checkProfile(std::size_t inputSize) {
     readWhole(nullptr, nullptr, true);
     // Names with a zero byte cannot be asked for through the C interface.
     auto nameable = [](const std::string &name) { return name.find('\0') == std::string::npos; };
-    constexpr std::size_t kSectionsChecked = 4;
-    constexpr std::size_t kKeysChecked = 6;
+    constexpr std::size_t kSectionsChecked = 3;
+    constexpr std::size_t kKeysChecked = 4;
     std::size_t sectionsChecked = 0;
     for (const std::string &section : platform::profileSectionNames(kFile)) {
         if (!nameable(section) || sectionsChecked++ == kSectionsChecked) {

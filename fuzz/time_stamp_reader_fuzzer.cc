@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,7 +39,8 @@ constexpr char kController[] = "Press";
 constexpr std::int32_t kBlock = 20;
 // An undeclared block of the stand-in holds this many items.
 constexpr std::uint32_t kBlockItems = 16385;
-constexpr std::uint32_t kHeaderItems = 8;
+// The first record; a ring pointer of 8 or less stands before it.
+constexpr std::uint32_t kFirstRecord = 8;
 
 HostObject *g_driver = nullptr;
 const tmxsim::Control *g_controllers = nullptr;
@@ -105,6 +107,49 @@ void injectFault(const std::uint8_t *options) {
     const std::int32_t countChange = kind == 2 ? static_cast<std::int8_t>(options[1]) : 0;
     // A rule that would change nothing is refused or idle; either is fine.
     g_controllers->injectStatus(function, status, hit, {}, countChange);
+}
+
+// The items that this run's successful TmxRdDBItem calls delivered, by the library's journal.
+std::vector<bool> deliveredItems() {
+    std::vector<bool> delivered(kBlockItems, false);
+    for (const tmxsim::JournalEntry &entry : g_controllers->journal("TmxRdDBItem")) {
+        unsigned first = 0;
+        unsigned asked = 0;
+        unsigned reported = 0;
+        if (entry.status != 0 || std::sscanf(entry.arguments.c_str(), "handle=%*u block=%*d first=%u count=%u delivered=%u",
+                                             &first, &asked, &reported) != 3) {
+            continue;
+        }
+        // The library delivers no more than it reports, and never more than asked for.
+        const std::uint64_t end = std::uint64_t{first} + std::min(asked, reported);
+        for (std::uint64_t item = first; item < end && item < kBlockItems; ++item) {
+            delivered[item] = true;
+        }
+    }
+    return delivered;
+}
+
+// The read pointer passes only items that were read: from the first record after the old
+// pointer (a pointer of 8 or less stands before the record at item 8) up to the new one,
+// wrapping at the ring's end.
+void checkPassedItemsWereRead(std::uint32_t from, std::uint32_t to, std::uint32_t ringSize) {
+    const std::vector<bool> delivered = deliveredItems();
+    auto read = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint64_t item = first; item <= last; ++item) {
+            FUZZ_CHECK(item < kBlockItems && delivered[item]);
+        }
+    };
+    const std::uint32_t start = from <= kFirstRecord ? kFirstRecord : from + 1;
+    if (to > from || from <= kFirstRecord) {
+        if (to > kFirstRecord) {
+            read(start, to);
+        }
+    } else {
+        read(start, ringSize);
+        if (to > kFirstRecord) {
+            read(kFirstRecord, to);
+        }
+    }
 }
 
 } // namespace
@@ -196,7 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (pointer[0] != readPointer) {
         FUZZ_CHECK(result == 0);
         FUZZ_CHECK(pointer[0] <= ringSize);
-        FUZZ_CHECK(pointer[0] <= kHeaderItems || pointer[0] % 4 == 3);
+        FUZZ_CHECK(pointer[0] <= kFirstRecord || pointer[0] % 4 == 3);
+        checkPassedItemsWereRead(readPointer, pointer[0], ringSize);
     }
 
     // Each input starts from a fresh copy, as after a cold start.
