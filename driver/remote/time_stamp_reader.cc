@@ -280,7 +280,10 @@ std::uint16_t Reader::run() {
     bool complete = true;
     std::uint32_t handed = 0;
     if (r < w) {
-        const ReadResult part = read(r + 1, w - r);
+        // A read pointer of exactly 8 stands before the record at item 8, not on it.
+        const std::uint32_t first = r == kRingStart ? kFirstRecord : r + 1;
+        const std::uint32_t count = w - first + 1;
+        const ReadResult part = read(first, count);
         if (part.missing) {
             return kTempError;
         }
@@ -289,8 +292,8 @@ std::uint16_t Reader::run() {
                 statusText(context_, part.status));
             return failed(part.status);
         }
-        complete = part.delivered == w - r;
-        handed = handOn(std::max(r + 1, kFirstRecord), std::min(w, r + part.delivered));
+        complete = part.delivered == count;
+        handed = handOn(std::max(first, kFirstRecord), std::min(w, first - 1 + part.delivered));
     } else {
         // Wrapped: r lies past the start here, so its records are aligned and end by `size`.
         const std::uint32_t firstCount = size - r;

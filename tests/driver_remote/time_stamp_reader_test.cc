@@ -78,6 +78,18 @@ TEST_F(RemoteTimeStampReader, WrappedRingIsReadInTwoPartsAndLoggedInOrder) {
     EXPECT_EQ(header("Press", 20)[2], 15u);
 }
 
+TEST_F(RemoteTimeStampReader, ReadPointerOfEightStandsBeforeTheRecordAtItemEight) {
+    const std::uint32_t level = gate("001R0100", KDX_TYPE_SIGNED32);
+    auto record = [](std::uint32_t value) { return PlcRecord{'R', 100, 120000000, 240101, value}; };
+    layRing("Press", 20, kRingSize, 8, 15, {{8, record(1)}, {12, record(2)}});
+    EXPECT_EQ(readStamps("001XR0020"), 0);
+    EXPECT_THAT(itemReads(), ElementsAre("first=0 count=8", "first=8 count=8"));
+    std::vector<double> values;
+    for (const TvxSimValue &value : tvxsim::gateHistory(level)) values.push_back(value.value);
+    EXPECT_THAT(values, ElementsAre(1.0, 2.0));
+    EXPECT_EQ(header("Press", 20)[2], 15u);
+}
+
 TEST_F(RemoteTimeStampReader, FaultyHeadersAreRefusedAndNothingIsWritten) {
     struct Case {
         std::vector<std::uint32_t> head; // items 0-3
