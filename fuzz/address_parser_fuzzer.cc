@@ -151,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int k = 0; k < kVariantCount; ++k) {
         CTvxDrv &driver = **g_started[k];
         const bool browserAccepts = kdx::ParseAddressForBrowseAddr(driver, text.get());
+        std::uint16_t strictResult = 1;
+        TagAddress strictTag{};
         for (const bool forBlock : {false, true}) {
             GuardedRecord guarded = freshRecord(text.get(), dataType);
             const std::uint16_t result = kdx::ParseAddress(driver, guarded.record, forBlock);
@@ -160,6 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 checkAccepted(driver, guarded.record.tag);
                 // The browser's grammar drops tests, it adds none.
                 FUZZ_CHECK(browserAccepts);
+            }
+            if (!forBlock) {
+                strictResult = result;
+                strictTag = guarded.record.tag;
+            } else if (strictResult == 0) {
+                // The block check only relaxes tests: it accepts the address and reads it alike.
+                FUZZ_CHECK(result == 0);
+                FUZZ_CHECK(std::memcmp(&guarded.record.tag, &strictTag, sizeof strictTag) == 0);
             }
 
             GuardedRecord bit = freshRecord(text.get(), dataType);

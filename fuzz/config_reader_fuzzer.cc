@@ -92,30 +92,41 @@ KdxRequest requestFor(CTvxDrv &driver) {
     return request;
 }
 
-void readAsColdStart() {
-    HostObject driver;
-    driver->comOn = 1;
-    driver->driverNumber = kNumber;
-    driver->started = 0;
-    driver->context = kdx::createContext(*driver);
-    driver->context->driverNumber = kNumber;
-    FUZZ_CHECK(kdx::ReadInitFile(*driver, requestFor(*driver)));
-    checkDriver(*driver);
-    checkContext(*driver->context, true);
-    kdx::destroyContext(driver->context);
+void readAsColdStart(CTvxDrv &driver) {
+    driver.comOn = 1;
+    driver.driverNumber = kNumber;
+    driver.started = 0;
+    driver.context = kdx::createContext(driver);
+    driver.context->driverNumber = kNumber;
+    FUZZ_CHECK(kdx::ReadInitFile(driver, requestFor(driver)));
+    checkDriver(driver);
+    checkContext(*driver.context, true);
 }
 
-void readAsBrowser() {
-    HostObject driver;
-    driver->driverNumber = kNumber;
-    driver->singleReferenceChar = 0;
-    driver->longAddressing = 0;
-    driver->context = kdx::createContext(*driver);
-    driver->context->driverNumber = kNumber;
-    FUZZ_CHECK(kdx::ReadInitFileForBrowseAddr(*driver, requestFor(*driver)));
-    checkDriver(*driver);
-    checkContext(*driver->context, false);
-    kdx::destroyContext(driver->context);
+void readAsBrowser(CTvxDrv &driver) {
+    driver.driverNumber = kNumber;
+    driver.singleReferenceChar = 0;
+    driver.longAddressing = 0;
+    driver.context = kdx::createContext(driver);
+    driver.context->driverNumber = kNumber;
+    FUZZ_CHECK(kdx::ReadInitFileForBrowseAddr(driver, requestFor(driver)));
+    checkDriver(driver);
+    checkContext(*driver.context, false);
+}
+
+// Both readers take the same options and define the same channels; the reference character
+// and the comment have no default, so they read alike too.
+void checkReadersAgree(const CTvxDrv &coldStart, const CTvxDrv &browser) {
+    FUZZ_CHECK(coldStart.singleReferenceChar == browser.singleReferenceChar);
+    FUZZ_CHECK(coldStart.longAddressing == browser.longAddressing);
+    FUZZ_CHECK(std::strcmp(coldStart.libraryDirectory, browser.libraryDirectory) == 0);
+    for (int channel = 0; channel < kdx::kChannelTableSize; ++channel) {
+        const kdx::ChannelRecord &a = coldStart.context->channels[channel];
+        const kdx::ChannelRecord &b = browser.context->channels[channel];
+        FUZZ_CHECK(a.defined == b.defined);
+        FUZZ_CHECK(a.referenceChar == b.referenceChar);
+        FUZZ_CHECK(std::strcmp(a.comment, b.comment) == 0);
+    }
 }
 
 // ---- the profile reader ---------------------------------------------------------------------
@@ -202,8 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     kdxfuzz::writeFile(kFile, data, size);
     // A rewrite within one clock tick of the same size would otherwise be served from the cache.
     platform::flushProfileCache();
-    readAsColdStart();
-    readAsBrowser();
+    HostObject coldStart;
+    HostObject browser;
+    readAsColdStart(*coldStart);
+    readAsBrowser(*browser);
+    checkReadersAgree(*coldStart, *browser);
+    kdx::destroyContext(coldStart->context);
+    kdx::destroyContext(browser->context);
     checkProfile(size);
     kdxfuzz::clearKernelLog();
     return 0;
