@@ -37,6 +37,17 @@ std::string absolute(const std::string &path) {
     return error ? path : full.lexically_normal().string();
 }
 
+// The request a read or write of the tag sends, over the host's value buffer.
+KdxBlockRecord blockRecordOf(const TagState &tag, std::vector<std::uint32_t> &buffer) {
+    KdxBlockRecord record{};
+    record.addressText = tag.definition.address.c_str();
+    record.tag = tag.tag;
+    record.dataType = tag.definition.dataType;
+    record.count = static_cast<std::uint32_t>(tag.definition.count);
+    record.values = buffer.data();
+    return record;
+}
+
 } // namespace
 
 std::string programDirectory() {
@@ -267,12 +278,7 @@ ReadOutcome Host::read(TagState &tag) {
     }
     const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer = valueBuffer(count);
-    KdxBlockRecord record{};
-    record.addressText = tag.definition.address.c_str();
-    record.tag = tag.tag;
-    record.dataType = tag.definition.dataType;
-    record.count = count;
-    record.values = buffer.data();
+    KdxBlockRecord record = blockRecordOf(tag, buffer);
     outcome.sent = true;
     outcome.result = send(*driver, KDX_BLOCK_READ, &record);
     ++tag.reads;
@@ -296,12 +302,7 @@ ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
     const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer;
     if (!encodeValues(tag.tag, tag.definition.dataType, count, values, buffer, outcome.error)) return outcome;
-    KdxBlockRecord record{};
-    record.addressText = tag.definition.address.c_str();
-    record.tag = tag.tag;
-    record.dataType = tag.definition.dataType;
-    record.count = count;
-    record.values = buffer.data();
+    KdxBlockRecord record = blockRecordOf(tag, buffer);
     outcome.sent = true;
     outcome.result = send(*driver, KDX_BLOCK_WRITE, &record);
     ++tag.writes;

@@ -198,6 +198,23 @@ int check(const Arguments &args) {
     return 0;
 }
 
+HostOptions hostOptions(const Arguments &args) {
+    HostOptions options = args.host;
+    options.plantDirectory = args.positional[0];
+    return options;
+}
+
+// Opens the plant's tags and cold-starts its drivers; false after saying why.
+bool startHost(Host &host, const Files &files) {
+    std::string error;
+    if (!host.open(files.tags, error)) {
+        std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
+        return false;
+    }
+    host.start();
+    return true;
+}
+
 int run(const Arguments &args) {
     if (args.positional.size() != 2) {
         usage(stderr);
@@ -205,15 +222,8 @@ int run(const Arguments &args) {
     }
     const Files files = readFiles(args.positional[0], args.positional[1]);
     if (!reportErrors(files)) return kExitUsage;
-    HostOptions options = args.host;
-    options.plantDirectory = args.positional[0];
-    Host host(options);
-    std::string error;
-    if (!host.open(files.tags, error)) {
-        std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    host.start();
+    Host host(hostOptions(args));
+    if (!startHost(host, files)) return kExitUsage;
     Runner runner(host, stdout, RunOptions{!args.quiet});
     runner.reportStart();
     const int failed = runner.run(files.scenario);
@@ -238,15 +248,8 @@ int watch(const Arguments &args) {
     }
     const Files files = readFiles(args.positional[0], "");
     if (!reportErrors(files)) return kExitUsage;
-    HostOptions options = args.host;
-    options.plantDirectory = args.positional[0];
-    Host host(options);
-    std::string error;
-    if (!host.open(files.tags, error)) {
-        std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    host.start();
+    Host host(hostOptions(args));
+    if (!startHost(host, files)) return kExitUsage;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     Screen screen(stdout, ::isatty(STDOUT_FILENO) != 0);
