@@ -100,6 +100,11 @@ void CChannelList::mousePressEvent(QMouseEvent *event) {
 }
 
 void CChannelList::keyPressEvent(QKeyEvent *event) {
+    // Enter stays in the list: it would otherwise press the window's default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     QTreeWidgetItem *before = selectedRow();
     QTreeWidget::keyPressEvent(event);
     // The buttons follow a selection moved with the keys as they follow a click.

@@ -204,6 +204,7 @@ bool ConfigurationDocument::Load() {
     }
 
     for (int number = 0; number < kChannelCount; ++number) loadChannel(file, number);
+    markUnchanged();
     return true;
 }
 
@@ -228,7 +229,7 @@ void ConfigurationDocument::loadChannel(const std::string &file, int number) {
     entry.setDefined(true);
 }
 
-void ConfigurationDocument::Save() const {
+std::vector<platform::ProfileSection> ConfigurationDocument::contents() const {
     FileBuilder out;
     const char *general = schema::kGeneralSection;
     if (m_singleReferenceChar) out.put(general, schema::kAddressKey.name, std::string(schema::kAddressKey.onValue));
@@ -254,8 +255,26 @@ void ConfigurationDocument::Save() const {
             }
         }
     }
-    // One atomic write of the whole file; one that cannot be written is not reported.
-    platform::writeProfileFile(fileName(), out.sections());
+    return out.sections();
+}
+
+bool ConfigurationDocument::Save(std::string *reason) {
+    // One atomic write of the whole file.
+    std::vector<platform::ProfileSection> written = contents();
+    if (!platform::writeProfileFile(fileName(), written, reason)) return false;
+    m_unchanged = std::move(written);
+    return true;
+}
+
+void ConfigurationDocument::markUnchanged() { m_unchanged = contents(); }
+
+bool ConfigurationDocument::hasChanges() const {
+    const std::vector<platform::ProfileSection> now = contents();
+    if (now.size() != m_unchanged.size()) return true;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i].name != m_unchanged[i].name || now[i].entries != m_unchanged[i].entries) return true;
+    }
+    return false;
 }
 
 void ConfigurationDocument::ResetChannels() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/core/channel_record.h"
+#include "platform/profile.h"
 #include "tmx.h"
 
 namespace cfg {
@@ -124,8 +125,15 @@ public:
     // Reads the file of the driver number; false, with nothing changed, when it cannot be
     // opened for reading.
     bool Load();
-    // Rewrites the file from the document. A file that cannot be created is not reported.
-    void Save() const;
+    // Rewrites the file from the document in one write. False when it cannot be written,
+    // with the reason in *reason when given; the document then keeps its changes.
+    bool Save(std::string *reason = nullptr);
+    // The sections and keys a save writes, in order.
+    std::vector<platform::ProfileSection> contents() const;
+    // Whether the document differs from what it was last loaded, saved or marked as: compared
+    // by what a save would write, so an edit that is undone again leaves no change.
+    bool hasChanges() const;
+    void markUnchanged();
     // Every entry undefined, every comment empty.
     void ResetChannels();
     // The lowest undefined channel, or -1.
@@ -147,6 +155,7 @@ private:
     mutable ConfigChannel m_spare;
     TmxChannelSetup m_template;
     ErrorTable *m_errors;
+    std::vector<platform::ProfileSection> m_unchanged;
 };
 
 // Whether a file named in the Windows form (".\NAME") opens for reading.

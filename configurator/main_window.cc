@@ -44,6 +44,8 @@ CPrompter::Icon promptIcon(cfg::MessageIcon icon) {
 constexpr char kRestartMessage[] =
     "Please restart application. \nApplication needs to be restarted so new settings can take effect.";
 
+QString fileText(int driverNumber) { return QStringLiteral("KDXLMR%1.INT").arg(driverNumber, 2, 10, QLatin1Char('0')); }
+
 } // namespace
 
 CConfiguratorDlg::CConfiguratorDlg(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::CConfiguratorDlg>()) {
@@ -97,7 +99,7 @@ void CConfiguratorDlg::setUpControls() {
     connect(ui.settingsButton, &QPushButton::clicked, this, &CConfiguratorDlg::onSettings);
     connect(ui.aboutButton, &QPushButton::clicked, this, [this]() { onCommand(kCommandAbout); });
     connect(ui.helpButton, &QPushButton::clicked, this, [this]() { onCommand(kCommandHelp); });
-    connect(ui.exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui.exitButton, &QPushButton::clicked, this, &CConfiguratorDlg::reject);
     connect(ui.browse, &QPushButton::clicked, this, &CConfiguratorDlg::onBrowse);
     connect(ui.singleReference, &QCheckBox::clicked, this, [this]() {
         takeControls();
@@ -160,6 +162,7 @@ bool CConfiguratorDlg::initialize() {
     if (!m_document.hasLibraryDirectory()) m_document.setLibraryDirectory(m_libraryDirectory);
     setChannelButtons(false, false);
     showValues();
+    m_document.markUnchanged();
     return true;
 }
 
@@ -434,13 +437,29 @@ void CConfiguratorDlg::onMoreExamples() {
     dialog.exec();
 }
 
+bool CConfiguratorDlg::mayDiscardChanges() {
+    takeControls();
+    if (!m_document.hasChanges()) return true;
+    const int answer = CPrompter::show(this, QStringLiteral("Save changes to %1?").arg(fileText(m_document.driverNumber())),
+                                       CPrompter::Icon::Question, CPrompter::Buttons::YesNoCancel, CPrompter::Yes);
+    if (answer == CPrompter::Yes) return onSave();
+    return answer == CPrompter::No;
+}
+
+void CConfiguratorDlg::reject() {
+    // Exit, Escape and the window's close button all end here.
+    if (!mayDiscardChanges()) return;
+    QDialog::reject();
+}
+
 void CConfiguratorDlg::onOpen() {
+    if (!mayDiscardChanges()) return;
     CDriverNumberDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     const int number = dialog.number();
     const std::string file = kdx::config::fileName(static_cast<std::uint32_t>(number));
     if (!cfg::fileOpensForReading(file)) {
-        CPrompter::show(this, QStringLiteral("Could not open file [KDXLMR%1.INT]").arg(number, 2, 10, QLatin1Char('0')));
+        CPrompter::show(this, QStringLiteral("Could not open file [%1]").arg(fileText(number)));
         return;
     }
     m_document.setDriverNumber(number);
@@ -450,29 +469,42 @@ void CConfiguratorDlg::onOpen() {
     setTitle();
 }
 
-void CConfiguratorDlg::onSave() {
+bool CConfiguratorDlg::onSave() {
     takeControls();
-    if (!m_document.fileKnown()) {
-        onSaveAs();
-        return;
-    }
-    saveDocument();
+    if (!m_document.fileKnown()) return onSaveAs();
+    return saveDocument();
 }
 
-void CConfiguratorDlg::saveDocument() { m_document.Save(); }
-
-void CConfiguratorDlg::onSaveAs() {
-    CDriverNumberDlg dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    m_document.setDriverNumber(dialog.number());
+bool CConfiguratorDlg::saveDocument() {
     takeControls();
-    saveDocument();
+    std::string reason;
+    if (m_document.Save(&reason)) return true;
+    CPrompter::show(this,
+                    QStringLiteral("Could not save file [%1]\n\n%2").arg(fileText(m_document.driverNumber()), local(reason)),
+                    CPrompter::Icon::Warning);
+    return false;
+}
+
+bool CConfiguratorDlg::onSaveAs() {
+    CDriverNumberDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const int previous = m_document.driverNumber();
+    m_document.setDriverNumber(dialog.number());
+    if (!saveDocument()) {
+        m_document.setDriverNumber(previous);
+        return false;
+    }
+    // The document now has a file of its own: "Save" writes there without asking.
+    m_document.setFileKnown(true);
     setTitle();
+    return true;
 }
 
 void CConfiguratorDlg::onSettings() {
     CDirectoryDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
+    // The restart asked for next would lose what is not saved.
+    if (!mayDiscardChanges()) return;
     m_libraryDirectory = local(dialog.directory());
     m_settings->setLibraryDirectory(m_libraryDirectory);
     CPrompter::show(this, QString::fromLatin1(kRestartMessage), CPrompter::Icon::Information);

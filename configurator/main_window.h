@@ -39,6 +39,10 @@ public:
     // The channel the last click (or renumbering) selected, -1 before any.
     int selectedChannel() const { return m_selectedChannel; }
 
+public slots:
+    // Exit, Escape, the close button: asks to save changes first.
+    void reject() override;
+
 protected:
     bool event(QEvent *event) override;
 
@@ -71,9 +75,12 @@ private:
     void onTestConnection();
     void onMoreExamples();
     void onOpen();
-    void onSave();
-    void onSaveAs();
-    void saveDocument();
+    // Each false when nothing was written (cancelled, or the write failed and was reported).
+    bool onSave();
+    bool onSaveAs();
+    bool saveDocument();
+    // Whether the document's changes may go: none, saved now (Yes), or given up (No).
+    bool mayDiscardChanges();
     void onSettings();
     void onBrowse();
     void onAbout();

@@ -62,8 +62,10 @@ struct ProfileSection {
 // Replaces the whole file with these sections, in order (CRLF line ends), in one atomic
 // write: what writeProfileString calls key by key on an emptied file would leave, without
 // rewriting the file once per key. Returns false, writing nothing, when a name or value could
-// not be read back as given (see writeProfileString) or the file cannot be written.
-bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections);
+// not be read back as given (see writeProfileString) or the file cannot be written; then
+// *reason, when given, says why in words for the user ("Is a directory", ...).
+bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections,
+                      std::string *reason = nullptr);
 
 // Drops every cached parse (tests that rewrite files within one clock tick use it).
 void flushProfileCache();

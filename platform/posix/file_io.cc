@@ -28,7 +28,11 @@ bool writeAll(int fd, const std::string &content) {
 bool makeDirectories(const std::string &directory) {
     if (directory.empty()) return true;
     struct stat info{};
-    if (::stat(directory.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (::stat(directory.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     const std::size_t slash = directory.find_last_of('/');
     if (slash != std::string::npos && slash != 0 && !makeDirectories(directory.substr(0, slash))) {
         return false;
@@ -102,14 +106,19 @@ bool replaceFile(const std::string &path, const std::string &content, bool creat
 
     struct stat existing{};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return false;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     std::string name;
     const int fd = createTemporary(target, name);
     if (fd < 0) return false;
     bool ok = writeAll(fd, content) && (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.c_str(), target.c_str()) == 0) return true;
+    const int error = errno;
     ::unlink(name.c_str());
+    errno = error;
     return false;
 }
 

@@ -17,6 +17,7 @@ ReadResult readWholeFile(const std::string &path, std::string &content, struct s
 // so that a reader sees either the old or the new file, never a part. An existing file keeps
 // its permission bits; a new one gets 0666 less the umask. Creates missing parent directories
 // when `createDirectories` is set. No fsync: this guards readers, not against power loss.
+// False with errno telling why (EISDIR: `path` is a directory).
 bool replaceFile(const std::string &path, const std::string &content, bool createDirectories);
 
 // `path` made absolute against the current directory (no symbolic links resolved).

@@ -15,6 +15,7 @@
 
 #include "platform/profile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -389,21 +390,29 @@ bool profileFileExists(const std::string &file) {
     return ::stat(resolvePath(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections) {
+bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections,
+                      std::string *reason) {
+    auto refuse = [reason](std::string why) {
+        if (reason != nullptr) *reason = std::move(why);
+        return false;
+    };
     std::string output;
     for (const ProfileSection &section : sections) {
-        if (!storableName(section.name, false)) return false;
+        if (!storableName(section.name, false)) return refuse("Section name cannot be stored: " + section.name);
         output += "[" + section.name + "]\r\n";
         for (const auto &[key, value] : section.entries) {
-            if (!storableName(key, true) || hasLineBreak(value)) return false;
+            if (!storableName(key, true)) return refuse("Key name cannot be stored: " + key);
+            if (hasLineBreak(value)) return refuse("Value of " + key + " holds a line break");
             output += key + "=" + value + "\r\n";
         }
     }
     const std::string path = resolvePath(file);
     std::lock_guard<std::mutex> lock(g_writeMutex);
     const bool written = posix::replaceFile(path, output, false);
+    const int error = errno;
     forget(path);
-    return written;
+    if (!written) return refuse(std::strerror(error));
+    return true;
 }
 
 bool writeProfileString(const std::string &file, const char *section, const char *key,

@@ -433,8 +433,6 @@ TEST_F(MainWindowTest, SaveWithoutAFileAsksForTheNumber) {
     });
     EXPECT_TRUE(directory.exists("KDXLMR12.INT"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelo-Marten driver configurator [KDXLMR12.INT]"));
-    // The file-known flag stays as start-up left it: the next save asks again.
-    withModal(ui().saveButton, "CDriverNumberDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
 }
 
 TEST_F(MainWindowTest, TheLibraryDirectoryOfTheFile) {
@@ -499,11 +497,11 @@ TEST_F(MainWindowTest, KeysOfTheWindow) {
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(*advanced);
 
-    // Enter presses "Open...".
+    // Enter presses "Open..." (but not from the channel list, see unsaved_work_test.cc).
     EXPECT_TRUE(ui().openButton->isDefault());
-    ui().channelList->setFocus();
+    ui().singleReference->setFocus();
     auto done = cfgtest::whenModal("CDriverNumberDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
-    QTest::keyClick(ui().channelList, Qt::Key_Return);
+    QTest::keyClick(ui().singleReference, Qt::Key_Return);
     EXPECT_TRUE(cfgtest::waitFor([&] { return *done; }));
 
     // Escape closes the window.

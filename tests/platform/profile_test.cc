@@ -339,8 +339,27 @@ TEST_F(PlatformProfileTest, WholeFileWriteRefusesWhatCannotBeReadBackAndWritesNo
         {{"Ch000", {{"Comment", "two\nlines"}}}},
         {{"Ch000", {{"", "1"}}}},
     };
-    for (const auto &sections : refused) EXPECT_FALSE(platform::writeProfileFile(path, sections));
+    for (const auto &sections : refused) {
+        std::string reason;
+        EXPECT_FALSE(platform::writeProfileFile(path, sections, &reason));
+        EXPECT_FALSE(reason.empty());
+    }
     EXPECT_EQ(readFile(path), "[Keep]\nA=1\n");
+}
+
+TEST_F(PlatformProfileTest, WholeFileWriteThatFailsSaysWhy) {
+    struct Case {
+        std::string path;
+        const char *reason;
+    };
+    const std::string directory = dir_.file("taken");
+    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+    for (const Case &c : {Case{directory, "Is a directory"}, Case{dir_.file("no/such/dir/KDXLMR01.INT"), "No such file or directory"}}) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        EXPECT_FALSE(platform::writeProfileFile(c.path, {{"General", {{"ADDRESS", "CHAR"}}}}, &reason));
+        EXPECT_EQ(reason, c.reason);
+    }
 }
 
 TEST_F(PlatformProfileTest, WriteKeepsThePermissionBits) {
