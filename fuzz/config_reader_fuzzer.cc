@@ -1,10 +1,13 @@
 // The configuration file reader on any file content: the input is written as KDXLMR01.INT and
 // read by the cold start's reader (ReadInitFile) and the browser's (ReadInitFileForBrowseAddr),
-// then through the profile reader (platform::getProfileString) into small buffers.
+// then through the profile reader (platform::getProfileString and one ProfileReading) into
+// small buffers.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +87,22 @@ void checkDriver(const CTvxDrv &driver) {
     FUZZ_CHECK(driver.context->singleReferenceChar == driver.singleReferenceChar);
 }
 
+// A context as createContext leaves it (all zero, its owner set), in storage kept for the whole
+// run: a fresh allocation of this size for every input costs more in page faults than the
+// reading itself.
+kdx::DriverContext *freshContext(kdx::DriverContext *&kept, CTvxDrv &driver) {
+    if (kept == nullptr) {
+        kept = kdx::createContext(driver);
+    } else {
+        kept->~DriverContext();
+        new (kept) kdx::DriverContext();
+        kept->owner = &driver;
+    }
+    return kept;
+}
+kdx::DriverContext *g_coldStartContext = nullptr;
+kdx::DriverContext *g_browserContext = nullptr;
+
 KdxRequest requestFor(CTvxDrv &driver) {
     KdxRequest request{};
     request.driver = &driver;
@@ -96,7 +115,7 @@ void readAsColdStart(CTvxDrv &driver) {
     driver.comOn = 1;
     driver.driverNumber = kNumber;
     driver.started = 0;
-    driver.context = kdx::createContext(driver);
+    driver.context = freshContext(g_coldStartContext, driver);
     driver.context->driverNumber = kNumber;
     FUZZ_CHECK(kdx::ReadInitFile(driver, requestFor(driver)));
     checkDriver(driver);
@@ -107,7 +126,7 @@ void readAsBrowser(CTvxDrv &driver) {
     driver.driverNumber = kNumber;
     driver.singleReferenceChar = 0;
     driver.longAddressing = 0;
-    driver.context = kdx::createContext(driver);
+    driver.context = freshContext(g_browserContext, driver);
     driver.context->driverNumber = kNumber;
     FUZZ_CHECK(kdx::ReadInitFileForBrowseAddr(driver, requestFor(driver)));
     checkDriver(driver);
@@ -137,17 +156,22 @@ constexpr std::size_t kSizes[] = {0, 1, 2, 3, 5, 17, 256};
 
 // One call with a buffer of `size` inside 256 bytes: nothing at or past `size` is written, the
 // result is terminated within it and is the start of what an ample buffer receives.
-// `list`: the answer is a list of names (else a value or the default text).
-void checkCut(const char *section, const char *key, bool list, const std::vector<char> &whole,
-              std::size_t wholeLength) {
+// `list`: the answer is a list of names (else a value or the default text). Both forms answer
+// through one function, so the cuts are asked of the reading (no file access per call).
+void checkCut(const platform::ProfileReading &reading, const char *section, const char *key, bool list,
+              const std::vector<char> &whole, std::size_t wholeLength) {
     for (const std::size_t size : kSizes) {
         unsigned char buffer[kSmallBuffer + 16];
         std::memset(buffer, kUnwritten, sizeof buffer);
         const std::size_t result =
-            platform::getProfileString(kFile, section, key, config::kFail, reinterpret_cast<char *>(buffer), size);
-        for (std::size_t k = size; k < sizeof buffer; ++k) {
-            FUZZ_CHECK(buffer[k] == kUnwritten);
-        }
+            reading.getString(section, key, config::kFail, reinterpret_cast<char *>(buffer), size);
+        // One comparison for the whole tail (a byte loop is traced comparison by comparison).
+        static const auto unwritten = [] {
+            std::array<unsigned char, kSmallBuffer + 16> pattern;
+            pattern.fill(kUnwritten);
+            return pattern;
+        }();
+        FUZZ_CHECK(std::memcmp(buffer + size, unwritten.data(), sizeof buffer - size) == 0);
         if (size == 0) {
             FUZZ_CHECK(result == 0);
             continue;
@@ -166,11 +190,16 @@ void checkCut(const char *section, const char *key, bool list, const std::vector
 void checkProfile(std::size_t inputSize) {
     // Nothing read from the file is longer than the file.
     std::vector<char> whole(inputSize + 16);
+    std::vector<char> fromReading(whole.size());
+    const platform::ProfileReading reading(kFile);
     auto readWhole = [&](const char *section, const char *key, bool list) {
         const std::size_t length =
             platform::getProfileString(kFile, section, key, config::kFail, whole.data(), whole.size());
         FUZZ_CHECK(length < whole.size());
-        checkCut(section, key, list, whole, length);
+        // A reading of the unchanged file answers as the file does.
+        FUZZ_CHECK(reading.getString(section, key, config::kFail, fromReading.data(), fromReading.size()) == length);
+        FUZZ_CHECK(std::memcmp(fromReading.data(), whole.data(), length + 1) == 0);
+        checkCut(reading, section, key, list, whole, length);
         return length;
     };
 
@@ -218,9 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     readAsColdStart(*coldStart);
     readAsBrowser(*browser);
     checkReadersAgree(*coldStart, *browser);
-    kdx::destroyContext(coldStart->context);
-    kdx::destroyContext(browser->context);
     checkProfile(size);
     kdxfuzz::clearKernelLog();
+    // The input frees what it allocated: libFuzzer's leak check then runs only on a real leak.
+    platform::flushProfileCache();
     return 0;
 }

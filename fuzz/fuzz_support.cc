@@ -66,9 +66,24 @@ void fail(const char *condition, const char *file, int line) {
 
 void initialize(int *argc, char ***argv) {
     fixArtifactPaths(argc, argv);
+    // Every input is written to a file and read back: a memory file system (when the machine
+    // has one and TMPDIR names no other place) spares the disk's journal a write per input.
     const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/kdx_fuzz_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    std::vector<std::string> places;
+    if (base != nullptr && base[0] != '\0') {
+        places.push_back(base);
+    } else {
+        places = {"/dev/shm", "/tmp"};
+    }
+    std::string pattern;
+    for (const std::string &place : places) {
+        pattern = place + "/kdx_fuzz_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            break;
+        }
+        pattern.clear();
+    }
+    if (pattern.empty()) {
         fail("mkdtemp", __FILE__, __LINE__);
     }
     g_scratch = pattern;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,23 @@ namespace platform {
 // defaultText counts as "". size 0 copies nothing and returns 0.
 std::size_t getProfileString(const std::string &file, const char *section, const char *key,
                              const char *defaultText, char *buffer, std::size_t size);
+
+// One reading of a file: every question answers from the content the file had when the
+// reading was taken, with no further access to the file. A reader that asks many questions
+// sees one version of the file (a save in between cannot mix two) and pays for one stat. A
+// file that does not exist or cannot be read gives a reading in which every section is absent.
+class ProfileReading {
+public:
+    explicit ProfileReading(const std::string &file);
+    // getProfileString's contract, answered from this reading.
+    std::size_t getString(const char *section, const char *key, const char *defaultText, char *buffer,
+                          std::size_t size) const;
+    // The names of the reading's sections in file order (duplicates and empty sections included).
+    std::vector<std::string> sectionNames() const;
+
+private:
+    std::shared_ptr<const void> document_;
+};
 
 // Convenience forms over the same cache.
 std::optional<std::string> readProfileValue(const std::string &file, const std::string &section,

@@ -30,7 +30,8 @@ std::string nativePath(const std::string &name) {
 }
 
 // The file counts as present when it opens for reading; it stays open while it is read, and
-// the values themselves come through the profile reader.
+// the values themselves come from one reading of the profile (so that one cold start sees one
+// version of the file, and 256 section lookups cost no file access each).
 class OpenFile {
 public:
     explicit OpenFile(const std::string &path) : file_(std::fopen(path.c_str(), "r")) {}
@@ -47,9 +48,9 @@ private:
 
 bool equals(const char *text, std::string_view expected) { return std::string_view(text) == expected; }
 
-void readGeneral(const std::string &path, std::string_view key, char *buffer, std::size_t size) {
+void readGeneral(const platform::ProfileReading &reading, std::string_view key, char *buffer, std::size_t size) {
     const std::string name(key);
-    platform::getProfileString(path, config::kGeneralSection, name.c_str(), config::kFail, buffer, size);
+    reading.getString(config::kGeneralSection, name.c_str(), config::kFail, buffer, size);
 }
 
 void logApplied(const config::ChannelKey &key, const config::Applied &applied, int number, int channel,
@@ -64,7 +65,7 @@ void logApplied(const config::ChannelKey &key, const config::Applied &applied, i
     }
 }
 
-void initChannel(DriverContext &context, int channel, Mode mode) {
+void initChannel(const platform::ProfileReading &reading, DriverContext &context, int channel, Mode mode) {
     if (channel < 0 || channel >= kChannelCount) {
         return;
     }
@@ -72,7 +73,6 @@ void initChannel(DriverContext &context, int channel, Mode mode) {
     const bool logging = mode == Mode::ColdStart;
     ChannelRecord &record = context.channels[channel];
     const std::string fileName = config::fileName(context.driverNumber);
-    const std::string path = nativePath(fileName);
     const std::string section = config::channelSectionName(channel);
 
     if (logging) {
@@ -87,7 +87,7 @@ void initChannel(DriverContext &context, int channel, Mode mode) {
         if (name[0] == '\0') {
             continue;
         }
-        platform::getProfileString(path, section.c_str(), name, config::kFail, value, sizeof value);
+        reading.getString(section.c_str(), name, config::kFail, value, sizeof value);
         if (equals(value, config::kFail)) {
             if (logging) {
                 log(kLevelNormal, "KDXLMR%02d: Parameter '%s' not found in '%s' file", number, name, fileName.c_str());
@@ -151,12 +151,13 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
         return false;
     }
 
+    const platform::ProfileReading reading(path);
     if (logging) {
         driver.singleReferenceChar = 0;
         driver.longAddressing = 0;
     }
     char value[config::kGeneralValueSize];
-    readGeneral(path, config::kAddressKey.name, value, sizeof value);
+    readGeneral(reading, config::kAddressKey.name, value, sizeof value);
     if (equals(value, config::kAddressKey.onValue)) {
         driver.singleReferenceChar = 1;
         if (context != nullptr) context->singleReferenceChar = 1;
@@ -165,7 +166,7 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
                 number);
         }
     }
-    readGeneral(path, config::kLongAddressingKey.name, value, sizeof value);
+    readGeneral(reading, config::kLongAddressingKey.name, value, sizeof value);
     if (equals(value, config::kLongAddressingKey.onValue)) {
         driver.longAddressing = 1;
         if (logging) {
@@ -174,24 +175,33 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
         }
     }
     char directory[config::kLibraryDirectoryValueSize];
-    readGeneral(path, config::kLibraryDirectoryKey.name, directory, sizeof directory);
+    readGeneral(reading, config::kLibraryDirectoryKey.name, directory, sizeof directory);
     platform::copyBounded(driver.libraryDirectory, sizeof driver.libraryDirectory,
                           equals(directory, config::kFail) ? "" : directory);
 
     if (context == nullptr) {
         return true;
     }
+    // One pass over the file's sections tells which channel sections to list (instead of 256
+    // lookups in the file's sections); the listing then decides as before.
+    bool named[kChannelCount] = {};
+    for (const std::string &name : reading.sectionNames()) {
+        if (const int channel = config::channelOfSectionName(name); channel >= 0) named[channel] = true;
+    }
     char list[config::kKeyListSize];
     for (int channel = 0; channel < kChannelCount; ++channel) {
+        if (!named[channel]) {
+            continue;
+        }
         const std::string section = config::channelSectionName(channel);
         platform::copyBounded(list, sizeof list, config::kFail);
         const std::size_t length =
-            platform::getProfileString(path, section.c_str(), nullptr, config::kFail, list, sizeof list);
+            reading.getString(section.c_str(), nullptr, config::kFail, list, sizeof list);
         if (equals(list, config::kFail)) {
             continue;
         }
         fillKeyNameTable(*context, list, length < sizeof list ? length : sizeof list);
-        initChannel(*context, channel, mode);
+        initChannel(reading, *context, channel, mode);
         context->channels[channel].defined = 1;
     }
     return true;
@@ -207,10 +217,14 @@ bool ReadInitFileForBrowseAddr(CTvxDrv &driver, const KdxRequest &request) {
     return readInitFile(driver, request, Mode::Browse);
 }
 
-void InitChannelParameters(DriverContext &context, int channel) { initChannel(context, channel, Mode::ColdStart); }
+void InitChannelParameters(DriverContext &context, int channel) {
+    initChannel(platform::ProfileReading(nativePath(config::fileName(context.driverNumber))), context, channel,
+                Mode::ColdStart);
+}
 
 void InitChannelParametersForBrowseAddr(DriverContext &context, int channel) {
-    initChannel(context, channel, Mode::Browse);
+    initChannel(platform::ProfileReading(nativePath(config::fileName(context.driverNumber))), context, channel,
+                Mode::Browse);
 }
 
 void SetChannelDefaults(DriverContext &context, int channel) {

@@ -1,5 +1,6 @@
 #include "driver/core/config_schema.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -71,9 +72,36 @@ std::string fileName(std::uint32_t driverNumber) {
 }
 
 std::string channelSectionName(int channel) {
+    // A cold start asks for every one of them: each is formatted once.
+    static const auto names = [] {
+        std::array<std::array<char, 8>, kChannelCount> table{};
+        for (int k = 0; k < kChannelCount; ++k) {
+            std::snprintf(table[k].data(), table[k].size(), kChannelSectionFormat, k);
+        }
+        return table;
+    }();
+    if (channel >= 0 && channel < kChannelCount) {
+        return names[channel].data();
+    }
     char name[16];
     std::snprintf(name, sizeof name, kChannelSectionFormat, channel);
     return name;
+}
+
+int channelOfSectionName(std::string_view name) {
+    // Every channel's name has the same length and its number in the last three places.
+    const std::string first = channelSectionName(0);
+    if (name.size() != first.size() || name.size() < 3) {
+        return -1;
+    }
+    int channel = 0;
+    for (const char c : name.substr(name.size() - 3)) {
+        if (!isDigit(c)) {
+            return -1;
+        }
+        channel = channel * 10 + (c - '0');
+    }
+    return channel < kChannelCount && platform::equalsIgnoreCase(name, channelSectionName(channel)) ? channel : -1;
 }
 
 const ChannelKey *findChannelKey(std::string_view name) {

@@ -46,6 +46,9 @@ inline constexpr char kGeneralSection[] = "General";
 inline constexpr char kErrorsSection[] = "Errors";      // the configurator's, never read by the driver
 inline constexpr char kChannelSectionFormat[] = "Ch%03d"; // channels 0 to 255
 std::string channelSectionName(int channel);
+// The channel whose section name this is (compared as the profile reader compares section
+// names, without regard to case), or -1.
+int channelOfSectionName(std::string_view name);
 
 // ---- keys of "General", in the order the configurator writes them ------------------------
 

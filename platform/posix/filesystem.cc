@@ -7,7 +7,15 @@
 namespace platform {
 
 std::string currentDirectory() {
-    std::vector<char> buffer(4096);
+    // Called for every relative file name: the usual length needs no heap buffer.
+    char local[4096];
+    if (::getcwd(local, sizeof local) != nullptr) {
+        return std::string(local);
+    }
+    if (errno != ERANGE) {
+        return {};
+    }
+    std::vector<char> buffer(2 * sizeof local);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
             return std::string(buffer.data());

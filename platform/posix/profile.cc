@@ -350,11 +350,13 @@ bool edit(std::vector<RawLine> &lines, std::string_view section, const char *key
 
 } // namespace
 
-std::size_t getProfileString(const std::string &file, const char *section, const char *key,
-                             const char *defaultText, char *buffer, std::size_t size) {
+namespace {
+
+// getProfileString's answer from one parse (null: the file is absent).
+std::size_t answer(const Document *document, const char *section, const char *key, const char *defaultText,
+                   char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
     const char *fallback = defaultText != nullptr ? defaultText : "";
-    const std::shared_ptr<const Document> document = load(resolvePath(file));
     if (section == nullptr) {
         return copyList(document ? sectionNames(*document) : std::vector<std::string>{}, buffer, size);
     }
@@ -363,6 +365,27 @@ std::size_t getProfileString(const std::string &file, const char *section, const
     if (key == nullptr) return copyList(keyNames(*found), buffer, size);
     const Entry *entry = findEntry(*found, key);
     return copyBounded(buffer, size, entry != nullptr ? std::string_view(entry->value) : std::string_view(fallback));
+}
+
+} // namespace
+
+std::size_t getProfileString(const std::string &file, const char *section, const char *key,
+                             const char *defaultText, char *buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    return answer(document.get(), section, key, defaultText, buffer, size);
+}
+
+ProfileReading::ProfileReading(const std::string &file) : document_(load(resolvePath(file))) {}
+
+std::size_t ProfileReading::getString(const char *section, const char *key, const char *defaultText, char *buffer,
+                                      std::size_t size) const {
+    return answer(static_cast<const Document *>(document_.get()), section, key, defaultText, buffer, size);
+}
+
+std::vector<std::string> ProfileReading::sectionNames() const {
+    const auto *document = static_cast<const Document *>(document_.get());
+    return document != nullptr ? platform::sectionNames(*document) : std::vector<std::string>{};
 }
 
 std::optional<std::string> readProfileValue(const std::string &file, const std::string &section,

@@ -226,6 +226,28 @@ TEST_F(PlatformProfileTest, ReplacedAndRemovedFilesAreNoticed) {
     EXPECT_FALSE(platform::profileFileExists(path));
 }
 
+TEST_F(PlatformProfileTest, AReadingAnswersFromTheFileAsItWasWhenTaken) {
+    const std::string path = file("[General]\nADDRESS=AAAA\n[Ch001]\nRef=A\n[ch001]\nRef=B\n[Empty]\n");
+    const platform::ProfileReading reading(path);
+    writeFile(path, "[General]\nADDRESS=BBBB\n");
+    platform::flushProfileCache();
+    char buffer[64];
+    ASSERT_EQ(reading.getString("general", "address", "FAIL", buffer, sizeof buffer), 4u);
+    EXPECT_STREQ(buffer, "AAAA");
+    EXPECT_EQ(get(path, "General", "ADDRESS"), "BBBB");
+    // The same rules as the file's form: the first section of a name, empty ones absent.
+    reading.getString("CH001", "Ref", "FAIL", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "A");
+    reading.getString("Empty", nullptr, "FAIL", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "FAIL");
+    EXPECT_EQ(reading.sectionNames(), (std::vector<std::string>{"General", "Ch001", "ch001", "Empty"}));
+
+    const platform::ProfileReading absent(dir_.file("none.INT"));
+    absent.getString("General", "ADDRESS", "FAIL", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "FAIL");
+    EXPECT_TRUE(absent.sectionNames().empty());
+}
+
 TEST_F(PlatformProfileTest, ManyChannelSectionsReadBack) {
     std::string content = "[General]\nADDRESS=CHAR\n";
     for (int channel = 0; channel < 256; ++channel) {

@@ -111,6 +111,16 @@ TEST(DriverCoreSchema, FileAndSectionNames) {
     EXPECT_EQ(fileName(0x10007), ".\\KDXLMR07.INT"); // the low 16 bits name the file
     EXPECT_EQ(channelSectionName(0), "Ch000");
     EXPECT_EQ(channelSectionName(255), "Ch255");
+    EXPECT_EQ(channelSectionName(256), "Ch256");
+    // The reverse, as the profile reader compares section names.
+    const struct {
+        const char *name;
+        int channel;
+    } kSections[] = {{"Ch000", 0}, {"ch255", 255}, {"CH007", 7}, {"Ch256", -1}, {"Ch1", -1},
+                     {"Ch0001", -1}, {"Cx001", -1}, {"Ch00a", -1}, {"", -1}, {"General", -1}};
+    for (const auto &section : kSections) {
+        EXPECT_EQ(channelOfSectionName(section.name), section.channel) << section.name;
+    }
     EXPECT_EQ(kSeparatorKey, std::string(40, '*'));
     EXPECT_EQ(kReferenceCharacters.size(), 60u);
 }
