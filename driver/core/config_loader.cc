@@ -189,6 +189,7 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
         if (const int channel = config::channelOfSectionName(name); channel >= 0) named[channel] = true;
     }
     char list[config::kKeyListSize];
+    int defined = 0;
     for (int channel = 0; channel < kChannelCount; ++channel) {
         if (!named[channel]) {
             continue;
@@ -203,6 +204,13 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
         fillKeyNameTable(*context, list, length < sizeof list ? length : sizeof list);
         initChannel(reading, *context, channel, mode);
         context->channels[channel].defined = 1;
+        ++defined;
+    }
+    // Without this line a file that is empty, binary or has only other sections would start a
+    // driver on which every tag fails with nothing in the log to say why.
+    if (logging && defined == 0) {
+        log(kLevelNormal, "KDXLMR%02d: ReadInitFile() No channel section defined in '%s' file", number,
+            fileName.c_str());
     }
     return true;
 }

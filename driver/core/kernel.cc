@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "driver/core/log_escape.h"
 #include "platform/library.h"
 
 namespace kdx::kernel {
@@ -65,7 +66,8 @@ void log(int level, const char *format, ...) {
     if (length < 0) {
         return;
     }
-    err(level, "%s", line);
+    // The values in a line may come from a file, a tag or the library: one line stays one line.
+    err(level, "%s", escapeControlCharacters(line).c_str());
 }
 
 std::uint16_t mkClient(const char *name, std::uint8_t *clientId) {

@@ -137,6 +137,10 @@ TEST_F(DataPathAddressParser, ThreeDigitChannelsFourDigitsRefused) {
           "ParseAddress() failed Tag '001K00080' index of time gate must be <= 7"}},
         {"001S0007", U16, {"ParseAddress() failed Tag '001S0007' CPU no. status tag address must be <= 6"}},
         {"001Q0001", S32, {"ParseAddress() failed Tag '001Q0001' invaild memory type"}},
+        // A tag cannot forge a log line: control characters are escaped.
+        {"\n01R0100", S32, {"ParseAddress() failed Tag '\\n01R0100' invalid channel address (should be digits)"}},
+        {"001R0100\r\nKDXLMR01: forged\x1b", S32,
+         {"ParseAddress() failed Tag '001R0100\\r\\nKDXLMR01: FORGED\\x1B' address should be =< 10 chars long"}},
         {"001R010005", S32, {"ParseBitNoField() failed Tag '001R010005' type must be 'digital'"}},
         {"001R010032", DIG, {"ParseBitNoField() failed Tag '001R010032' Invalid bit number (32)"}},
         {"001R0100-1", DIG, {"ParseBitNoField() failed Tag '001R0100-1' Invalid bit number (65535)"}},

@@ -213,6 +213,42 @@ TEST_F(DriverCoreConfiguration, EmptyReferenceGivesTheZeroCharacter) {
     EXPECT_THAT(channelLines(39, 1), ElementsAre("KDXLMR39: '"));
 }
 
+TEST_F(DriverCoreConfiguration, ControlCharactersInValuesAreLoggedEscaped) {
+    HostDriver &host = start(43, std::string("[Ch001]\nComment=a\rKDXLMR43: forged\x1b[31m\nChannel=\x7f\tx\nRef=\x01\n"
+                                             "PhoneNumber=1\x02") + std::string(1, '\0') + "2\n");
+    EXPECT_STREQ(host.channel(1).comment, "a\rKDXLMR43: forged\x1b[31m"); // stored as read
+    EXPECT_THAT(channelLines(43, 1), ElementsAre("KDXLMR43: Channel commented as: a\\rKDXLMR43: forged\\x1B[31m",
+                                                 "KDXLMR43: Channel name is set to '\\x7F\\tx'",
+                                                 "KDXLMR43: '\\x01' will be used as reference character for channel 001",
+                                                 "KDXLMR43: Phone number is set to 1\\x02"));
+}
+
+TEST_F(DriverCoreConfiguration, AFileWithoutChannelSectionsSaysSo) {
+    const std::string line = "KDXLMR%02u: ReadInitFile() No channel section defined in '.\\KDXLMR%02u.INT' file";
+    const struct {
+        std::uint32_t number;
+        std::string content;
+        bool saysSo;
+    } kFiles[] = {
+        {44, "", true},
+        {45, std::string("\x00\x01\xfe\xff\r\n\x7f=\x03", 10), true},
+        {46, "[General]\nADDRESS=CHAR\n[Errors]\nTMX_NAK=TEMP_ERROR\n[Ch003]\n[Ch256]\nComment=x\n", true},
+        {47, "[Ch255]\nComment=x\n", false},
+    };
+    for (const auto &file : kFiles) {
+        workDir_.writeConfiguration(file.number, file.content);
+        driver(file.number).coldStart(1); // whether the library then loads does not matter here
+        char expected[120];
+        std::snprintf(expected, sizeof expected, line.c_str(), file.number, file.number);
+        const std::vector<std::string> lines = logMatching(file.number, "No channel section");
+        if (file.saysSo) {
+            EXPECT_THAT(lines, ElementsAre(expected)) << file.number;
+        } else {
+            EXPECT_THAT(lines, IsEmpty()) << file.number;
+        }
+    }
+}
+
 TEST_F(DriverCoreConfiguration, GeneralOptionsCompareExactly) {
     HostDriver &lower = start(40, "[Ch001]\nComment=x\n", "ADDRESS=char\nENABLE_LONG_ADDRESSING=yes\n");
     EXPECT_EQ(lower.object().singleReferenceChar, 0);
