@@ -15,9 +15,12 @@ std::int64_t wallClockMilliseconds();
 // Breaks `seconds` down into local time; false when the system cannot.
 bool localTime(std::int64_t seconds, std::tm &out);
 
-// mktime: normalises `broken` (month 13 becomes January of the next year) and returns the
-// calendar time in seconds, or -1 when it cannot be represented. tm_isdst is used as the caller
-// left it (negative: let the system decide).
+// mktime's answer: normalises `broken` (month 13 becomes January of the next year) and returns
+// the calendar time in seconds, or -1 when it cannot be represented. tm_isdst is used as the
+// caller left it (negative: let the system decide); a time in a daylight-saving gap or overlap
+// is resolved as mktime resolves it, which depends on the previous conversion. Unlike mktime it
+// touches no file and takes the zone as it was at the first call or the last tzset(): a program
+// that changes TZ calls tzset() before converting again. Any thread.
 std::int64_t makeTime(std::tm &broken);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the Windows tick count.

@@ -46,12 +46,6 @@ bool localTime(std::int64_t seconds, std::tm &out) {
     return ::localtime_r(&value, &out) != nullptr;
 }
 
-std::int64_t makeTime(std::tm &broken) {
-    // mktime returns -1 both for failure and for 1969-12-31 23:59:59; both read as failure.
-    const time_t result = ::mktime(&broken);
-    return result == static_cast<time_t>(-1) ? -1 : static_cast<std::int64_t>(result);
-}
-
 std::uint32_t tickCountMs() {
     return static_cast<std::uint32_t>(monotonicNanoseconds() / 1000000u);
 }
