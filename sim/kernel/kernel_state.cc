@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace tvxsim {
 
@@ -64,12 +65,60 @@ Client *Kernel::client(std::uint8_t id) {
     return &*state.clients[id];
 }
 
-Gate *Kernel::gate(std::uint32_t id) {
-    if (id >= state.gates.size() || state.gates[id].hole) {
+Gate *Kernel::gate(std::uint32_t id) { return state.gates.find(id); }
+
+std::uint32_t GateTable::append(Gate gate) {
+    const auto id = static_cast<std::uint32_t>(gates_.size());
+    if (!gate.hole && gate.kind == 1) {
+        byAddress_.try_emplace(AddressKey{gate.driverIndex, gate.address}, id); // an earlier id keeps the key
+    }
+    gates_.push_back(std::move(gate));
+    return id;
+}
+
+Gate *GateTable::find(std::uint32_t id) {
+    if (id >= gates_.size() || gates_[id].hole) {
         return nullptr;
     }
-    return &state.gates[id];
+    return &gates_[id];
 }
+
+std::optional<std::uint32_t> GateTable::idByAddress(std::int32_t driverIndex, std::string_view address) const {
+    const auto found = byAddress_.find(AddressProbe{driverIndex, address});
+    if (found == byAddress_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<std::uint32_t> GateTable::idByName(std::string_view name) const {
+    for (std::size_t id = 0; id < gates_.size(); ++id) {
+        if (!gates_[id].hole && gates_[id].name == name) {
+            return static_cast<std::uint32_t>(id);
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t GateTable::AddressHash::hash(std::int32_t driverIndex, std::string_view address) {
+    // FNV-1a over the driver index and the address folded to lower case.
+    std::uint64_t value = 14695981039346656037ull;
+    const auto mix = [&value](unsigned char byte) {
+        value ^= byte;
+        value *= 1099511628211ull;
+    };
+    const auto index = static_cast<std::uint32_t>(driverIndex);
+    for (int shift = 0; shift < 32; shift += 8) {
+        mix(static_cast<unsigned char>(index >> shift));
+    }
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        mix(byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte);
+    }
+    return static_cast<std::size_t>(value);
+}
+
+bool GateTable::AddressEqual::equal(std::string_view a, std::string_view b) { return platform::equalsIgnoreCase(a, b); }
 
 std::int64_t Kernel::nowMilliseconds() const {
     return state.fixedNowMs ? *state.fixedNowMs : platform::wallClockMilliseconds();

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,51 @@ struct Gate {
     std::deque<TvxSimValue> history;
 };
 
+// The gates by id, holes included, with the index that finds a driver's gate by its address:
+// the gates of kind 1, keyed by driver index and address without regard to ASCII case, each
+// key naming its lowest id. Gates are only appended (and all dropped by a reset), so the index
+// is kept in step by append alone; nothing else may change a gate's kind, driver index or
+// address.
+class GateTable {
+public:
+    std::size_t size() const { return gates_.size(); }
+    // The new gate's id.
+    std::uint32_t append(Gate gate);
+    // Null for holes and ids beyond the end.
+    Gate *find(std::uint32_t id);
+    // The lowest id of a kind-1 gate of `driverIndex` with that address; none when there is none.
+    std::optional<std::uint32_t> idByAddress(std::int32_t driverIndex, std::string_view address) const;
+    // The lowest id of a gate with exactly that name, or none.
+    std::optional<std::uint32_t> idByName(std::string_view name) const;
+
+private:
+    struct AddressKey {
+        std::int32_t driverIndex;
+        std::string address;
+    };
+    struct AddressProbe {
+        std::int32_t driverIndex;
+        std::string_view address;
+    };
+    struct AddressHash {
+        using is_transparent = void;
+        std::size_t operator()(const AddressKey &key) const { return hash(key.driverIndex, key.address); }
+        std::size_t operator()(const AddressProbe &probe) const { return hash(probe.driverIndex, probe.address); }
+        static std::size_t hash(std::int32_t driverIndex, std::string_view address);
+    };
+    struct AddressEqual {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A &a, const B &b) const {
+            return a.driverIndex == b.driverIndex && equal(a.address, b.address);
+        }
+        static bool equal(std::string_view a, std::string_view b);
+    };
+
+    std::vector<Gate> gates_;
+    std::unordered_map<AddressKey, std::uint32_t, AddressHash, AddressEqual> byAddress_;
+};
+
 struct Client {
     std::string name;
     // Tells a waiter whether the client it started waiting for is still the one under its id.
@@ -68,7 +115,7 @@ struct KernelState {
     std::array<std::optional<Client>, TVXSIM_LAST_CLIENT + 1> clients; // index = id, 0 unused
     std::uint64_t nextGeneration = 1;
     std::uint32_t messageSequence = 0;
-    std::vector<Gate> gates;
+    GateTable gates;
     std::array<Injection, kFunctionCount> injections{};
     std::map<std::pair<Function, std::uint32_t>, Injection> gateInjections;
     std::array<std::int64_t, kFunctionCount> calls{};

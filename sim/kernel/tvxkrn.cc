@@ -240,16 +240,12 @@ uint16_t TvxGetGateIdByAddressStr(uint8_t clientId, uint8_t driverNumber, const 
         return TVXSIM_BAD_ARGUMENT;
     }
     const int32_t driverIndex = static_cast<int32_t>(driverNumber) - 1;
-    const auto &gates = kernel.state.gates;
-    for (std::size_t id = 0; id < gates.size(); ++id) {
-        const tvxsim::Gate &gate = gates[id];
-        if (!gate.hole && gate.kind == 1 && gate.driverIndex == driverIndex &&
-            platform::equalsIgnoreCase(gate.address, address)) {
-            *gateId = static_cast<uint32_t>(id);
-            return TVX_OK;
-        }
+    const auto id = kernel.state.gates.idByAddress(driverIndex, address);
+    if (!id) {
+        return TVX_NOT_FOUND;
     }
-    return TVX_NOT_FOUND;
+    *gateId = *id;
+    return TVX_OK;
 }
 
 uint16_t TvxCook(uint8_t clientId, uint32_t gateId, uint32_t raw, double *value) {

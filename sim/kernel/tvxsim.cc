@@ -18,8 +18,7 @@ int32_t appendGate(tvxsim::Gate gate) {
     if (gates.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
         return -1;
     }
-    gates.push_back(std::move(gate));
-    return static_cast<int32_t>(gates.size() - 1);
+    return static_cast<int32_t>(gates.append(std::move(gate)));
 }
 
 // Copies `text` cut to the buffer and returns its full length (a null buffer only measures).
@@ -173,13 +172,8 @@ int32_t TvxSimFindGate(const char *name) {
     }
     auto &kernel = tvxsim::kernel();
     std::lock_guard lock(kernel.mutex);
-    const auto &gates = kernel.state.gates;
-    for (std::size_t id = 0; id < gates.size(); ++id) {
-        if (!gates[id].hole && gates[id].name == name) {
-            return static_cast<int32_t>(id);
-        }
-    }
-    return -1;
+    const auto id = kernel.state.gates.idByName(name);
+    return id ? static_cast<int32_t>(*id) : -1;
 }
 
 uint32_t TvxSimClientCount(void) {

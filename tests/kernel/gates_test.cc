@@ -1,6 +1,7 @@
 // The gate database: enumeration, definitions, holes, flags, address look-up, conversion and
 // stored values.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -121,6 +122,35 @@ TEST_F(KernelTest, AddressLookUpMatchesKindDriverAndTextIgnoringCase) {
     std::uint32_t found = 0;
     EXPECT_EQ(TvxGetGateIdByAddressStr(client, 1, nullptr, &found), TVXSIM_BAD_ARGUMENT);
     EXPECT_EQ(TvxGetGateIdByAddressStr(client, 1, "001R0100", nullptr), TVXSIM_BAD_ARGUMENT);
+}
+
+// The look-up is answered from an index kept beside the gate list: it must know every gate
+// defined since the last reset and nothing from before it, with the same answers as a scan.
+TEST_F(KernelTest, AddressLookUpFollowsEveryGateAndTheReset) {
+    char address[16];
+    for (int k = 0; k < 3000; ++k) {
+        std::snprintf(address, sizeof address, "001R%04d", k);
+        tvxsim::defineGate("g" + std::to_string(k), 1, k % 3, address, 4);
+    }
+    const auto noDriver = tvxsim::defineGate("driver index -1", 1, -1, "001R0001", 4);
+    const auto signedByte = tvxsim::defineGate("bytes above 127", 1, 0, "001\xC4R0001", 4);
+    std::uint32_t found = 0;
+    ASSERT_EQ(TvxGetGateIdByAddressStr(client, 3, "001r2999", &found), TVX_OK);
+    EXPECT_EQ(found, 2999u);
+    EXPECT_EQ(TvxGetGateIdByAddressStr(client, 1, "001R2999", &found), TVX_NOT_FOUND) << "gate 2999 is driver 3's";
+    ASSERT_EQ(TvxGetGateIdByAddressStr(client, 0, "001R0001", &found), TVX_OK) << "driver number 0: index -1";
+    EXPECT_EQ(found, noDriver);
+    ASSERT_EQ(TvxGetGateIdByAddressStr(client, 1, "001\xC4r0001", &found), TVX_OK);
+    EXPECT_EQ(found, signedByte);
+    EXPECT_EQ(TvxGetGateIdByAddressStr(client, 1, "001\xE4R0001", &found), TVX_NOT_FOUND) << "only ASCII folds";
+
+    tvxsim::reset();
+    ASSERT_EQ(TvxMkClient("after reset", 1, 0, &client), TVX_OK);
+    EXPECT_EQ(TvxGetGateIdByAddressStr(client, 3, "001R2999", &found), TVX_NOT_FOUND);
+    tvxsim::defineHole();
+    const auto fresh = tvxsim::defineGate("fresh", 1, 2, "001R2999", 4);
+    ASSERT_EQ(TvxGetGateIdByAddressStr(client, 3, "001R2999", &found), TVX_OK);
+    EXPECT_EQ(found, fresh);
 }
 
 TEST_F(KernelTest, CookConvertsByTheGatesDataType) {
