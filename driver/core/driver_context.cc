@@ -1,17 +1,41 @@
 #include "driver/core/driver_context.h"
 
-#include <algorithm>
+#include <atomic>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace kdx {
 namespace {
 
-// Contexts alive in this module. Small: one per started driver instance.
-std::mutex g_liveMutex;
-std::vector<DriverContext *> &liveContexts() {
-    static std::vector<DriverContext *> contexts;
-    return contexts;
+// The contexts alive in this module, kept so that a command can tell its object's context from
+// garbage without a lock: a list of slots, newest first, each holding a live context or null.
+// Commands only read it; creation and deletion write under a mutex, taking a free slot before
+// adding one. Slots are never freed, so a reader may always follow the list; their number is
+// the most contexts that were alive at once.
+struct Slot {
+    std::atomic<DriverContext *> context{nullptr};
+    Slot *next = nullptr; // fixed before the slot is published
+};
+
+struct SlotList {
+    std::atomic<Slot *> head{nullptr};
+    std::atomic<std::size_t> liveCount{0};
+    std::mutex writers;
+
+    SlotList() = default;
+    SlotList(const SlotList &) = delete;
+    SlotList &operator=(const SlotList &) = delete;
+    // The module's unload: nothing runs on a context any more.
+    ~SlotList() {
+        for (Slot *slot = head.load(std::memory_order_relaxed); slot != nullptr;) {
+            delete std::exchange(slot, slot->next);
+        }
+    }
+};
+
+SlotList &slots() {
+    static SlotList list;
+    return list;
 }
 
 } // namespace
@@ -26,8 +50,19 @@ DriverContext::~DriverContext() = default;
 DriverContext *createContext(CTvxDrv &driver) {
     auto *context = new DriverContext();
     context->owner = &driver;
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    liveContexts().push_back(context);
+    SlotList &list = slots();
+    std::lock_guard<std::mutex> lock(list.writers);
+    Slot *slot = list.head.load(std::memory_order_relaxed);
+    while (slot != nullptr && slot->context.load(std::memory_order_relaxed) != nullptr) {
+        slot = slot->next;
+    }
+    if (slot == nullptr) {
+        slot = new Slot;
+        slot->next = list.head.load(std::memory_order_relaxed);
+        list.head.store(slot, std::memory_order_release);
+    }
+    slot->context.store(context, std::memory_order_release);
+    list.liveCount.fetch_add(1, std::memory_order_relaxed);
     return context;
 }
 
@@ -35,18 +70,21 @@ void destroyContext(DriverContext *context) {
     if (context == nullptr) {
         return;
     }
+    SlotList &list = slots();
     {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
-        auto &contexts = liveContexts();
-        contexts.erase(std::remove(contexts.begin(), contexts.end(), context), contexts.end());
+        std::lock_guard<std::mutex> lock(list.writers);
+        for (Slot *slot = list.head.load(std::memory_order_relaxed); slot != nullptr; slot = slot->next) {
+            if (slot->context.load(std::memory_order_relaxed) == context) {
+                slot->context.store(nullptr, std::memory_order_release);
+                list.liveCount.fetch_sub(1, std::memory_order_relaxed);
+                break;
+            }
+        }
     }
     delete context;
 }
 
-std::size_t liveContextCount() {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    return liveContexts().size();
-}
+std::size_t liveContextCount() { return slots().liveCount.load(std::memory_order_relaxed); }
 
 DriverContext *liveContext(const CTvxDrv &driver) {
     DriverContext *candidate = driver.context;
@@ -54,12 +92,12 @@ DriverContext *liveContext(const CTvxDrv &driver) {
         return nullptr;
     }
     // Compare addresses only: the pointer is not dereferenced until it is known to be ours.
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    const auto &contexts = liveContexts();
-    if (std::find(contexts.begin(), contexts.end(), candidate) == contexts.end()) {
-        return nullptr;
+    for (const Slot *slot = slots().head.load(std::memory_order_acquire); slot != nullptr; slot = slot->next) {
+        if (slot->context.load(std::memory_order_acquire) == candidate) {
+            return candidate->owner == &driver ? candidate : nullptr;
+        }
     }
-    return candidate->owner == &driver ? candidate : nullptr;
+    return nullptr;
 }
 
 } // namespace kdx

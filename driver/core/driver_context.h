@@ -61,7 +61,8 @@ DriverContext *createContext(CTvxDrv &driver);
 // Forgets and deletes a context made by createContext; null is ignored.
 void destroyContext(DriverContext *context);
 // The driver object's context when it is one that createContext made for this object and that
-// still lives; null otherwise (also for the garbage of a never-started host object).
+// still lives; null otherwise (also for the garbage of a never-started host object). Takes no
+// lock: every command calls it.
 DriverContext *liveContext(const CTvxDrv &driver);
 // How many contexts live. The first call creates the module's record of them.
 std::size_t liveContextCount();

@@ -25,7 +25,7 @@ void deliverBit(const KdxBlockRecord &record) {
     put16(record, kSingleValueOffset, static_cast<std::uint16_t>(get32(record, 0) >> bitOf(record) & 1u));
 }
 
-std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record, const TagText &text, int channel,
+std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record, LazyTagText &text, int channel,
                            char subLetter) {
     const int number = context.driverNumber;
     switch (subLetter) {
@@ -44,7 +44,7 @@ std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record,
     }
 }
 
-std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRecord &record, const TagText &text,
+std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRecord &record, LazyTagText &text,
                              char subLetter) {
     const int number = context.driverNumber;
     switch (subLetter) {
@@ -171,7 +171,7 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
 } // namespace
 
 std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
-    const TagText text(record.addressText);
+    LazyTagText text(record.addressText);
     const int number = static_cast<int>(driver.driverNumber & 0xFFFFu);
     const auto finish = [&](std::uint16_t result) {
         if (result != 0) {
@@ -189,14 +189,14 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
 
     if ((record.tag.kind & 0xFFFF) == 'S') {
         // A status tag's TagAddress carries no channel: its address text names it.
-        const TextChannelResult named = channelFromText(*context, text);
+        const TextChannelResult named = channelFromText(*context, text.get());
         switch (named.outcome) {
         case TextChannel::Found:
             channel = named.channel;
             break;
         case TextChannel::ReferenceNotFound:
             log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' Reference char '%c' not found", number,
-                text.c_str(), text.at(0));
+                text.c_str(), text.get().at(0));
             return kRefused;
         case TextChannel::NotDefined:
             if (context->singleReferenceChar != 0) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kdx {
@@ -36,6 +37,24 @@ struct TagText {
     }
     // The character at `position`, the zero character at and past the end.
     char at(std::size_t position) const { return position < length ? text[position] : '\0'; }
+};
+
+// A TagText made at its first use, so that a command copies the host's text only when it logs
+// a line or reads the text, not on every successful read.
+class LazyTagText {
+public:
+    explicit LazyTagText(const char *source) : source_(source) {}
+    const TagText &get() {
+        if (!text_) {
+            text_.emplace(source_);
+        }
+        return *text_;
+    }
+    const char *c_str() { return get().c_str(); }
+
+private:
+    const char *source_;
+    std::optional<TagText> text_;
 };
 
 } // namespace kdx
