@@ -43,18 +43,42 @@ bool gateLetterOf(std::uint16_t dataType, char &letter) {
     }
 }
 
+// Writes "%s%0*u" of prefix, digits and number into `out` (which has room for any prefix of a
+// gate address and any 32-bit number): the prefix up to its first zero character, then the
+// number with at least `digits` digits. Records are many; this is the per-record formatting.
+void formatNumbered(char (&out)[kGateAddressSize], const char *prefix, std::uint32_t number, int digits) {
+    std::size_t length = 0;
+    while (prefix[length] != '\0' && length < kGateAddressSize - 11) {
+        out[length] = prefix[length];
+        ++length;
+    }
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (int pad = count; pad < digits; ++pad) {
+        out[length++] = '0';
+    }
+    while (count > 0) {
+        out[length++] = reversed[--count];
+    }
+    out[length] = '\0';
+}
+
 } // namespace
 
 std::uint16_t findNumberedGate(const CTvxDrv &driver, const char *prefix, std::uint32_t number,
                                char (&address)[kGateAddressSize], std::uint32_t &gate) {
     const bool longAddressing = driver.longAddressing == 1;
-    std::snprintf(address, sizeof address, longAddressing ? "%s%05u" : "%s%04u", prefix, number);
+    formatNumbered(address, prefix, number, longAddressing ? 5 : 4);
     const std::uint16_t result = lookUp(driver, address, gate);
     if (result != TVX_NOT_FOUND || !longAddressing || number > 9999) {
         return result;
     }
     char fourDigits[kGateAddressSize];
-    std::snprintf(fourDigits, sizeof fourDigits, "%s%04u", prefix, number);
+    formatNumbered(fourDigits, prefix, number, 4);
     return lookUp(driver, fourDigits, gate);
 }
 
@@ -74,11 +98,16 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     if (channel >= kChannelCount) {
         return kFailed;
     }
-    char prefix[16];
+    // "%c%c" of reference and letter, or "%03d%c" of channel (0-255) and letter.
+    char prefix[8] = {};
     if (driver.singleReferenceChar != 0) {
-        std::snprintf(prefix, sizeof prefix, "%c%c", context.channels[channel].referenceChar, letter);
+        prefix[0] = context.channels[channel].referenceChar;
+        prefix[1] = letter;
     } else {
-        std::snprintf(prefix, sizeof prefix, "%03d%c", channel, letter);
+        prefix[0] = static_cast<char>('0' + channel / 100);
+        prefix[1] = static_cast<char>('0' + channel / 10 % 10);
+        prefix[2] = static_cast<char>('0' + channel % 10);
+        prefix[3] = letter;
     }
     char address[kGateAddressSize];
     std::uint32_t gate = 0;
