@@ -158,6 +158,14 @@ TEST(Scenario, ValueMatches) {
     EXPECT_FALSE(tenth->matchesSingle(static_cast<double>(0.1000001f)));
     EXPECT_EQ(parseValueMatch("3")->text(), "3");
     EXPECT_EQ(parseValueMatch("-1..1")->text(), "-1..1");
+    // Hexadecimal values as the plant file writes them, also as the ends of a range.
+    EXPECT_TRUE(parseValueMatch("0x4D2")->matches(1234));
+    const auto hexRange = parseValueMatch("0x10..0xFFFFFFFF");
+    ASSERT_TRUE(hexRange);
+    EXPECT_DOUBLE_EQ(hexRange->low, 16);
+    EXPECT_DOUBLE_EQ(hexRange->high, 4294967295.0);
+    EXPECT_FALSE(parseValueMatch("0x"));
+    EXPECT_FALSE(parseValueMatch("0xG1"));
 }
 
 TEST(Scenario, ControllerResources) {

@@ -97,5 +97,15 @@ TEST(Values, Formatting) {
     EXPECT_EQ(formatValue(KDX_TYPE_FLOAT, static_cast<double>(0.1f)), "0.1");
 }
 
+// --hex shows the bit pattern in the width of the host type; floats stay decimal.
+TEST(Values, HexFormatting) {
+    EXPECT_EQ(formatValue(KDX_TYPE_SIGNED32, -7, true), "0xFFFFFFF9");
+    EXPECT_EQ(formatValue(KDX_TYPE_UNSIGNED32, 4294967295.0, true), "0xFFFFFFFF");
+    EXPECT_EQ(formatValue(KDX_TYPE_UNSIGNED16, 4660, true), "0x1234");
+    EXPECT_EQ(formatValue(1, -1, true), "0xFFFF");
+    EXPECT_EQ(formatValue(KDX_TYPE_DIGITAL, 1, true), "0x0001");
+    EXPECT_EQ(formatValue(KDX_TYPE_FLOAT, 2.5, true), "2.5");
+}
+
 } // namespace
 } // namespace kdxhost

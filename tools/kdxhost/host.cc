@@ -1,10 +1,12 @@
 #include "tools/kdxhost/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/profile.h"
 #include "sim/kernel/tvxsim.h"
@@ -73,7 +75,7 @@ Host::~Host() {
 void Host::onLog(void *context, std::int32_t level, const char *text) {
     auto *host = static_cast<Host *>(context);
     std::lock_guard<std::mutex> lock(host->logMutex_);
-    host->log_.push_back({level, text != nullptr ? text : ""});
+    host->log_.push_back({level, text != nullptr ? text : "", platform::wallClockMilliseconds()});
 }
 
 bool Host::open(const TagList &tags, std::string &error) {
@@ -209,12 +211,16 @@ std::int32_t Host::send(DriverState &driver, std::uint32_t command, void *data) 
 
 void Host::start() {
     if (!opened_ || ended_) return;
+    logBeforeStart_ = logSize();
     for (DriverState &driver : drivers_) {
         KdxColdStartData start{};
         start.comOn = 1;
+        const std::size_t logBefore = logSize();
         driver.coldStartResult = send(driver, KDX_COLD_START, &start);
+        driver.coldStartLog = logSince(logBefore);
     }
     for (TagState &tag : tags_) check(tag);
+    logAfterStart_ = logSize();
 }
 
 void Host::check(TagState &tag) {
@@ -225,7 +231,9 @@ void Host::check(TagState &tag) {
     record.dataType = tag.definition.dataType;
     record.blockSize = tag.definition.count;
     const std::uint32_t command = tag.definition.count > 1 ? KDX_BLOCK_PARSE : KDX_PARSE_ADDRESS;
+    const std::size_t logBefore = logSize();
     tag.checkResult = send(*driver, command, &record);
+    tag.checkLog = logSince(logBefore);
     tag.tag = record.tag;
     tag.hasResult = true;
     tag.lastResult = tag.checkResult;
@@ -252,11 +260,28 @@ TagState *Host::findTag(const std::string &name) {
     return nullptr;
 }
 
+TagState Host::commandTag(std::uint32_t driverNumber, const std::string &address) {
+    TagState tag;
+    tag.definition.name = address;
+    tag.definition.driverNumber = driverNumber;
+    tag.definition.address = address;
+    tag.definition.dataType = 0;
+    tag.definition.sampled = false;
+    tag.hasGate = false;
+    if (opened_ && !ended_) check(tag);
+    return tag;
+}
+
 void Host::store(TagState &tag, const std::vector<std::uint32_t> &buffer) {
     // A time-stamp read tag has no value of its own: the driver stores the records' values.
     if (tag.letter() == 'X') return;
     const std::uint32_t count = static_cast<std::uint32_t>(tag.definition.count);
     tag.elements.clear();
+    if (!tag.hasGate) {
+        for (const std::uint32_t raw : rawElements(tag.tag, count, buffer))
+            tag.elements.push_back(isSixteenBitType(tag.definition.dataType) ? raw >> 16 : raw);
+        return;
+    }
     for (const std::uint32_t raw : rawElements(tag.tag, count, buffer)) {
         double value = 0;
         TvxCook(clientId_, tag.gateId, raw, &value);
@@ -317,6 +342,15 @@ bool Host::sampleAllowed(const TagState &tag) const {
     // A remote station's gates are sampled only while the driver has switched them on.
     const auto flag = gateFlag(tag);
     return flag && (*flag == TVX_FLAG_SAMPLE_ALWAYS || *flag == TVX_FLAG_SAMPLE_IN_MONITOR);
+}
+
+std::string Host::sampleSkipReason(const TagState &tag) const {
+    if (ended_) return "drivers ended";
+    if (!tag.accepted()) return "address refused";
+    if (!tag.definition.sampled) return "nosample";
+    if (sampleAllowed(tag)) return "";
+    const auto flag = gateFlag(tag);
+    return "modem channel, sampling " + (flag && *flag != 0 ? "flag " + std::to_string(*flag) : std::string("off"));
 }
 
 Host::CycleSummary Host::sampleCycle() {
@@ -381,6 +415,23 @@ std::optional<std::uint32_t> Host::textToFfp(const std::string &text) const {
 std::vector<LogEntry> Host::log() const {
     std::lock_guard<std::mutex> lock(logMutex_);
     return log_;
+}
+
+std::size_t Host::logSize() const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_.size();
+}
+
+std::vector<LogEntry> Host::logSince(std::size_t index, std::size_t end) const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    end = std::min(end, log_.size());
+    if (index >= end) return {};
+    return {log_.begin() + static_cast<std::ptrdiff_t>(index), log_.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+void Host::skipLogTo(std::size_t index) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    logTaken_ = std::max(logTaken_, std::min(index, log_.size()));
 }
 
 std::vector<LogEntry> Host::takeNewLogLines() {

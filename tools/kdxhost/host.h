@@ -30,10 +30,17 @@ struct HostOptions {
     std::string logFile;    // empty: none
 };
 
+struct LogEntry {
+    std::int32_t level = 0;
+    std::string text;
+    std::int64_t unixMilliseconds = 0; // when the host received it
+};
+
 // One tag as the host keeps it.
 struct TagState {
     TagSpec definition;
     std::uint32_t gateId = 0;
+    bool hasGate = true;           // false: a request of the host's own, with no gate in the kernel
     std::optional<int> channel;    // the channel its address names, when it names one
     bool modemChannel = false;
     std::int32_t checkResult = -1; // the address check (command 3, or 4 for a block)
@@ -43,6 +50,7 @@ struct TagState {
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     std::vector<double> elements;  // of the latest successful read
+    std::vector<LogEntry> checkLog; // what the driver logged during the address check
 
     bool accepted() const { return checkResult == 0; }
     char letter() const { return static_cast<char>(tag.kind & 0xFF); }
@@ -52,15 +60,11 @@ struct DriverState {
     std::uint32_t number = 0;
     std::vector<std::uint64_t> memory; // the driver object, of the size KdxInfo reports
     std::int32_t coldStartResult = -1;
+    std::vector<LogEntry> coldStartLog; // what the driver logged during its cold start
     bool ended = false;
     ChannelMap channels;
 
     CTvxDrv *object() { return reinterpret_cast<CTvxDrv *>(memory.data()); }
-};
-
-struct LogEntry {
-    std::int32_t level = 0;
-    std::string text;
 };
 
 // The current value of a gate in the kernel.
@@ -92,10 +96,17 @@ public:
     // plug-in unloaded. Idempotent.
     void end();
 
+    // A tag of the host's own, with no gate: checked by the driver, read and written like the
+    // others; a read keeps its 16-bit value (or 32-bit word) in elements. For the modem command
+    // tags the host works itself (dialling).
+    TagState commandTag(std::uint32_t driverNumber, const std::string &address);
+
     ReadOutcome read(TagState &tag);
     ReadOutcome write(TagState &tag, const std::vector<std::string> &values);
     // Whether a sample cycle reads the tag now.
     bool sampleAllowed(const TagState &tag) const;
+    // Why a sample cycle does not read the tag ("" when it does).
+    std::string sampleSkipReason(const TagState &tag) const;
     struct CycleSummary {
         int read = 0;
         int failed = 0;
@@ -120,6 +131,14 @@ public:
     // The host log so far (the kernel's lines, in order) and the lines not yet taken.
     std::vector<LogEntry> log() const;
     std::vector<LogEntry> takeNewLogLines();
+    // How many lines the log has, and the lines from an index of it on.
+    std::size_t logSize() const;
+    std::vector<LogEntry> logSince(std::size_t index, std::size_t end = SIZE_MAX) const;
+    // The log's size when start() began and when it was done.
+    std::size_t logBeforeStart() const { return logBeforeStart_; }
+    std::size_t logAfterStart() const { return logAfterStart_; }
+    // Marks the lines before index as taken.
+    void skipLogTo(std::size_t index);
     bool logHas(const std::string &text) const;
     std::size_t logCount(const std::string &text) const;
 
@@ -155,6 +174,8 @@ private:
     mutable std::mutex logMutex_;
     std::vector<LogEntry> log_;
     std::size_t logTaken_ = 0;
+    std::size_t logBeforeStart_ = 0;
+    std::size_t logAfterStart_ = 0;
 };
 
 // The directory of the running kdxhost program.

@@ -1,8 +1,11 @@
 #include "tools/kdxhost/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "platform/stop_request.h"
+#include "tools/kdxhost/log_lines.h"
 #include "tools/kdxhost/table.h"
 #include "tools/kdxhost/text.h"
 #include "tools/kdxhost/values.h"
@@ -12,6 +15,13 @@ namespace {
 
 // Outcomes line up after the steps' texts.
 constexpr std::size_t kSourceWidth = 44;
+// Steps that take longer are named in the summary (wait steps excepted: they wait by design).
+constexpr std::int64_t kSlowStepMs = 1000;
+constexpr std::size_t kSlowStepsShown = 5;
+// How often waiting steps look again.
+constexpr unsigned kPollMs = 10;
+
+bool stopped() { return platform::stopRequested() != platform::StopReason::None; }
 
 bool namesTag(StepKind kind) {
     switch (kind) {
@@ -60,41 +70,69 @@ std::vector<std::string> checkScenarioTags(const Scenario &scenario, const TagLi
     return errors;
 }
 
-void Runner::printLog() {
+void Runner::printLog(bool explainsFailure) {
     const auto lines = host_.takeNewLogLines();
-    if (!options_.showLog) return;
-    for (const LogEntry &line : lines) std::fprintf(out_, "         | %2d %s\n", line.level, line.text.c_str());
+    const bool show = options_.verbosity == Verbosity::Verbose || explainsFailure;
+    if (show) printLogLines(out_, lines, options_.timestamps);
+}
+
+std::string Runner::value(const TagState &tag, double value) const {
+    return formatValue(tag.definition.dataType, value, options_.hex);
 }
 
 int Runner::reportStart() {
+    const bool quiet = options_.verbosity == Verbosity::Quiet;
+    const bool verbose = options_.verbosity == Verbosity::Verbose;
     int failed = 0;
     for (const std::string &warning : host_.warnings()) std::fprintf(out_, "warning: %s\n", warning.c_str());
-    std::fprintf(out_, "plug-in      %s\nlibrary      %s\nplant        %s\n", host_.pluginPath().c_str(),
-                 host_.libraryPath().c_str(), host_.plantDirectory().c_str());
-    printLog();
+    if (!quiet)
+        std::fprintf(out_, "plug-in      %s\nlibrary      %s\nplant        %s\n", host_.pluginPath().c_str(),
+                     host_.libraryPath().c_str(), host_.plantDirectory().c_str());
+    if (verbose) printLogLines(out_, host_.logSince(0, host_.logBeforeStart()), options_.timestamps);
     for (const DriverState &driver : host_.drivers()) {
+        const bool ok = driver.coldStartResult == 0;
+        failed += ok ? 0 : 1;
+        if (quiet && ok) continue;
         std::fprintf(out_, "cold start of driver %u: result %d\n", driver.number, driver.coldStartResult);
-        failed += driver.coldStartResult != 0 ? 1 : 0;
+        if (verbose || !ok) printLogLines(out_, driver.coldStartLog, options_.timestamps);
     }
-    printLog();
+    std::size_t refused = 0;
     for (const TagState &tag : host_.tags()) {
+        refused += tag.accepted() ? 0 : 1;
+        if (!verbose && tag.accepted()) continue;
         std::fprintf(out_, "address check of %s (%s, %s%s): result %d%s\n", tag.definition.name.c_str(),
                      tag.definition.address.c_str(), dataTypeName(tag.definition.dataType).c_str(),
                      tag.definition.count > 1 ? (", block of " + std::to_string(tag.definition.count)).c_str() : "",
                      tag.checkResult, tag.accepted() ? "" : " (refused)");
+        printLogLines(out_, tag.checkLog, options_.timestamps);
     }
-    printLog();
+    if (!quiet)
+        std::fprintf(out_, "address checks: %zu tags, %zu accepted, %zu refused\n", host_.tags().size(),
+                     host_.tags().size() - refused, refused);
+    host_.skipLogTo(host_.logAfterStart());
     std::fflush(out_);
     return failed;
 }
 
-int Runner::run(const Scenario &scenario) {
-    int failed = 0;
+RunSummary Runner::run(const Scenario &scenario) {
+    RunSummary summary;
+    const bool quiet = options_.verbosity == Verbosity::Quiet;
     for (const Step &step : scenario.steps) {
+        if (stopped()) {
+            summary.stopped = true;
+            break;
+        }
+        const auto begin = std::chrono::steady_clock::now();
         const Outcome outcome = execute(step);
-        const std::string text = (outcome.ok ? "" : "FAILED: ") + outcome.text;
+        const auto milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+        // A waiting step cut short by the stop request neither passed nor failed.
+        const bool interrupted = !outcome.ok && stopped();
+        const std::string text = interrupted ? "interrupted" : (outcome.ok ? "" : "FAILED: ") + outcome.text;
+        const bool print = !quiet || !outcome.ok;
         const std::size_t pad = step.source.size() < kSourceWidth ? kSourceWidth - step.source.size() : 1;
-        if (step.kind == StepKind::Say) {
+        if (!print) {
+        } else if (step.kind == StepKind::Say) {
             std::fprintf(out_, "[%4d] -- %s\n", step.line, step.text.c_str());
         } else if (text.find('\n') != std::string::npos) {
             std::fprintf(out_, "[%4d] %s\n       %s\n", step.line, step.source.c_str(), text.c_str());
@@ -102,22 +140,31 @@ int Runner::run(const Scenario &scenario) {
             std::fprintf(out_, "[%4d] %s%*s%s\n", step.line, step.source.c_str(), static_cast<int>(pad), "",
                          text.c_str());
         }
-        printLog();
+        printLog(!outcome.ok || outcome.refused);
         std::fflush(out_);
-        failed += outcome.ok ? 0 : 1;
+        if (interrupted) {
+            summary.stopped = true;
+            break;
+        }
+        ++summary.stepsRun;
+        summary.failed += outcome.ok ? 0 : 1;
+        if (step.kind != StepKind::Wait && milliseconds >= kSlowStepMs) summary.slowSteps.push_back({&step, milliseconds});
     }
-    return failed;
+    std::stable_sort(summary.slowSteps.begin(), summary.slowSteps.end(),
+                     [](const RunSummary::Slow &a, const RunSummary::Slow &b) { return a.milliseconds > b.milliseconds; });
+    if (summary.slowSteps.size() > kSlowStepsShown) summary.slowSteps.resize(kSlowStepsShown);
+    return summary;
 }
 
 Runner::Outcome Runner::readStep(TagState &tag) {
     const ReadOutcome read = host_.read(tag);
     if (!read.sent) return {false, read.error};
-    if (read.result != 0) return {true, "-> rc " + std::to_string(read.result)};
+    if (read.result != 0) return {true, "-> rc " + std::to_string(read.result), true};
     if (tag.letter() == 'X') return {true, "-> rc 0"};
     std::string values;
     for (std::size_t k = 0; k < tag.elements.size(); ++k) {
         if (k > 0) values += ", ";
-        values += formatValue(tag.definition.dataType, tag.elements[k]);
+        values += value(tag, tag.elements[k]);
     }
     return {true, "-> " + values + ", rc 0"};
 }
@@ -131,21 +178,24 @@ Runner::Outcome Runner::execute(const Step &step) {
     case StepKind::Write: {
         const ReadOutcome write = host_.write(*tag, step.values);
         if (!write.sent) return {false, write.error};
-        return {true, "-> rc " + std::to_string(write.result)};
+        return {true, "-> rc " + std::to_string(write.result), write.result != 0};
     }
     case StepKind::Sample: {
         int read = 0;
         int failedReads = 0;
         for (std::int64_t cycle = 0; cycle < step.number; ++cycle) {
+            if (stopped()) return {false, "interrupted"};
             const Host::CycleSummary summary = host_.sampleCycle();
             read += summary.read;
             failedReads += summary.failed;
         }
-        return {true, std::to_string(read) + (read == 1 ? " read, " : " reads, ") + std::to_string(failedReads) +
-                          " with a non-zero result"};
+        return {true,
+                std::to_string(read) + (read == 1 ? " read, " : " reads, ") + std::to_string(failedReads) +
+                    " with a non-zero result",
+                failedReads != 0};
     }
     case StepKind::Wait:
-        std::this_thread::sleep_for(std::chrono::milliseconds(step.number));
+        if (platform::sleepUnlessStopped(static_cast<unsigned>(step.number))) return {false, "interrupted"};
         return {};
     case StepKind::WaitFor: {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
@@ -159,14 +209,14 @@ Runner::Outcome Runner::execute(const Step &step) {
             if (read.result != 0) {
                 last = "rc " + std::to_string(read.result);
             } else if (value) {
-                last = formatValue(tag->definition.dataType, value->value);
+                last = this->value(*tag, value->value);
                 if (matchesTag(*tag, step.match, value->value))
                     return {true, "-> " + last + " after " + std::to_string(reads) + (reads == 1 ? " read" : " reads")};
             }
             if (std::chrono::steady_clock::now() >= deadline)
                 return {false, step.tag + " still " + last + " after " + std::to_string(reads) + " reads (limit " +
                                    std::to_string(step.number) + " ms)"};
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (platform::sleepUnlessStopped(kPollMs)) return {false, "interrupted"};
         }
     }
     case StepKind::WaitLog: {
@@ -174,7 +224,7 @@ Runner::Outcome Runner::execute(const Step &step) {
         while (!host_.logHas(step.text)) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return {false, "no such line within " + std::to_string(step.number) + " ms"};
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (platform::sleepUnlessStopped(kPollMs / 2)) return {false, "interrupted"};
         }
         return {true, "seen"};
     }
@@ -193,10 +243,10 @@ Runner::Outcome Runner::execute(const Step &step) {
         } else if (static_cast<std::size_t>(step.element) < tag->elements.size()) {
             value = tag->elements[static_cast<std::size_t>(step.element)];
         }
-        if (step.match.none) return {!value, value ? "has the value " + formatValue(tag->definition.dataType, *value) : "ok"};
+        if (step.match.none) return {!value, value ? "has the value " + this->value(*tag, *value) : "ok"};
         if (!value) return {false, step.tag + " has no value"};
         if (!matchesTag(*tag, step.match, *value))
-            return {false, step.tag + " is " + formatValue(tag->definition.dataType, *value) + ", expected " + step.match.text()};
+            return {false, step.tag + " is " + this->value(*tag, *value) + ", expected " + step.match.text()};
         return {true, "ok"};
     }
     case StepKind::ExpectResult:

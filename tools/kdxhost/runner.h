@@ -1,5 +1,7 @@
-// Runs a scenario against a started host: prints every step with its outcome (and, unless
-// quiet, the log lines the step produced) and counts the steps that failed.
+// Runs a scenario against a started host: prints every step with its outcome and the log lines
+// it produced (all of them when verbose; by default those of a failed or refused request;
+// quiet: failed steps only), and counts the steps that failed. A stop request (Ctrl+C) ends the
+// run between steps, or a waiting step early.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "tools/kdxhost/host.h"
+#include "tools/kdxhost/options.h"
 #include "tools/kdxhost/scenario.h"
 #include "tools/kdxhost/tag_list.h"
 
@@ -16,7 +19,20 @@ namespace kdxhost {
 std::vector<std::string> checkScenarioTags(const Scenario &scenario, const TagList &tags, const std::string &fileName);
 
 struct RunOptions {
-    bool showLog = true;
+    Verbosity verbosity = Verbosity::Normal;
+    bool timestamps = false; // log lines carry their time
+    bool hex = false;
+};
+
+struct RunSummary {
+    std::size_t stepsRun = 0; // say lines included
+    int failed = 0;
+    bool stopped = false;     // a stop request ended the run early
+    struct Slow {
+        const Step *step;
+        std::int64_t milliseconds;
+    };
+    std::vector<Slow> slowSteps; // the slowest steps that took long, slowest first
 };
 
 class Runner {
@@ -26,19 +42,22 @@ public:
     // Prints the start-up: cold starts and address checks. Returns how many drivers failed to
     // start (an expect-start step may want exactly that).
     int reportStart();
-    // Runs every step; returns the number of failed steps.
-    int run(const Scenario &scenario);
+    // Runs the steps until the last or a stop request.
+    RunSummary run(const Scenario &scenario);
 
 private:
     struct Outcome {
         bool ok = true;
         std::string text;
+        bool refused = false; // a request answered with a non-zero result
     };
     Outcome execute(const Step &step);
     Outcome readStep(TagState &tag);
     Outcome plcStep(const Step &step);
     Outcome expectPlc(const Step &step);
-    void printLog();
+    // The log lines since the last call: printed when the verbosity asks for them.
+    void printLog(bool explainsFailure);
+    std::string value(const TagState &tag, double value) const;
 
     Host &host_;
     std::FILE *out_;

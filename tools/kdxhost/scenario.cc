@@ -395,6 +395,17 @@ std::string ValueMatch::text() const {
     return buffer;
 }
 
+namespace {
+
+// A decimal number, or a 0x-hexadecimal integer as the plant file writes them.
+std::optional<double> parseMatchValue(std::string_view text) {
+    if (const auto number = parseNumber(text)) return number;
+    if (const auto integer = parseInteger(text, INT64_MIN, INT64_MAX)) return static_cast<double>(*integer);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<ValueMatch> parseValueMatch(std::string_view text) {
     ValueMatch match;
     if (text == "none") {
@@ -404,14 +415,14 @@ std::optional<ValueMatch> parseValueMatch(std::string_view text) {
     // A range; a '.' right after ".." belongs to the high end ("-1...5" is -1 to .5).
     const std::size_t dots = text.find("..");
     if (dots != std::string_view::npos) {
-        const auto low = parseNumber(text.substr(0, dots));
-        const auto high = parseNumber(text.substr(dots + 2));
+        const auto low = parseMatchValue(text.substr(0, dots));
+        const auto high = parseMatchValue(text.substr(dots + 2));
         if (!low || !high || *low > *high) return std::nullopt;
         match.low = *low;
         match.high = *high;
         return match;
     }
-    const auto value = parseNumber(text);
+    const auto value = parseMatchValue(text);
     if (!value) return std::nullopt;
     match.low = match.high = *value;
     return match;

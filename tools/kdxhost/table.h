@@ -10,7 +10,20 @@
 
 namespace kdxhost {
 
-std::vector<std::string> tableLines(const Host &host);
+struct TableStyle {
+    bool hex = false;
+    // Above 0: the table is cut to this many columns, its long columns shortened ('~' marks a cut).
+    int columns = 0;
+    // The values of the previous cycle (tableValues); a value that differs is highlighted.
+    std::vector<std::string> previous;
+};
+
+std::vector<std::string> tableLines(const Host &host, const TableStyle &style = {});
+// A tag's value: the gate's, or a block's elements from the host's table between separators;
+// empty when it has none yet.
+std::string tagValueText(const Host &host, const TagState &tag, bool hex, const char *separator);
+// Each tag's value as the table shows it.
+std::vector<std::string> tableValues(const Host &host, bool hex = false);
 
 // "YYYY-MM-DD HH:MM:SS.mmm" in local time.
 std::string formatStamp(std::int64_t unixSeconds, std::uint16_t milliseconds);
@@ -20,6 +33,7 @@ public:
     // interactive: redraw in place (the caller decides, normally isatty of the stream).
     Screen(std::FILE *out, bool interactive) : out_(out), interactive_(interactive) {}
     void show(const std::string &title, const std::vector<std::string> &lines);
+    bool interactive() const { return interactive_; }
 
 private:
     std::FILE *out_;

@@ -106,8 +106,17 @@ bool encodeValues(const TagAddress &tag, std::uint8_t dataType, std::uint32_t co
     return true;
 }
 
-std::string formatValue(std::uint8_t dataType, double value) {
+std::string formatValue(std::uint8_t dataType, double value, bool hex) {
     char text[64];
+    if (hex && dataType != KDX_TYPE_FLOAT && std::floor(value) == value && value >= INT32_MIN && value <= UINT32_MAX) {
+        const auto bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
+        if (isSixteenBitType(dataType)) {
+            std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(bits & 0xFFFFu));
+        } else {
+            std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(bits));
+        }
+        return text;
+    }
     if (dataType == KDX_TYPE_FLOAT || std::floor(value) != value || std::fabs(value) >= 1e18) {
         std::snprintf(text, sizeof text, "%.7g", value);
     } else {

@@ -32,7 +32,9 @@ bool encodeValues(const TagAddress &tag, std::uint8_t dataType, std::uint32_t co
                   const std::vector<std::string> &texts, std::vector<std::uint32_t> &buffer,
                   std::string &error);
 
-// A gate value as the host shows it: integers without a fraction, floats with 7 digits.
-std::string formatValue(std::uint8_t dataType, double value);
+// A gate value as the host shows it: integers without a fraction, floats with 7 digits. With
+// hex, a whole value of an integer type is shown as 0x and the bit pattern of the type's width
+// (16 bits for the 16-bit and digital types, else 32), so -1 of an int16 is 0xFFFF.
+std::string formatValue(std::uint8_t dataType, double value, bool hex = false);
 
 } // namespace kdxhost

@@ -1,0 +1,53 @@
+// browse: the driver's address browser (command 16) for an address, reading DIRECTORY's
+// KDXLMRnn.INT of driver number DRIVER; prints the result and the text it returned.
+#include <cstdio>
+#include <filesystem>
+
+#include "kdx.h"
+#include "sim/kernel/tvxsim.h"
+#include "tools/kdxhost/commands.h"
+#include "tools/kdxhost/log_lines.h"
+#include "tools/kdxhost/plugin.h"
+#include "tools/kdxhost/text.h"
+
+namespace kdxhost {
+
+int browseCommand(const Options &options) {
+    const auto number = parseInteger(options.positional[1], 1, 99);
+    if (!number) {
+        std::fprintf(stderr, "kdxhost: the driver number must be 1 to 99, not '%s'\n", options.positional[1].c_str());
+        return kExitUsage;
+    }
+    std::error_code error;
+    // Paths are taken before the change of directory: the browser reads .\KDXLMRnn.INT there.
+    const std::string pluginPath = options.host.pluginPath.empty()
+                                       ? programDirectory() + "/kdxwnlmr.so"
+                                       : std::filesystem::absolute(options.host.pluginPath, error).string();
+    const std::string logFile =
+        options.host.logFile.empty() ? std::string() : std::filesystem::absolute(options.host.logFile, error).string();
+    std::filesystem::current_path(options.positional[0], error);
+    if (error) {
+        std::fprintf(stderr, "kdxhost: cannot change into '%s': %s\n", options.positional[0].c_str(),
+                     error.message().c_str());
+        return kExitUsage;
+    }
+    if (!logFile.empty() && TvxSimSetLogFile(logFile.c_str()) != TVX_OK) {
+        std::fprintf(stderr, "warning: cannot write the log file '%s'\n", options.host.logFile.c_str());
+    }
+    Plugin plugin;
+    if (!plugin.load(pluginPath)) {
+        std::fprintf(stderr, "kdxhost: %s\n", plugin.error().c_str());
+        return kExitUsage;
+    }
+    char text[256] = {}; // the caller's buffer that the browser writes within
+    std::snprintf(text, sizeof text, "%s", options.positional[2].c_str());
+    KdxBrowseRequest request{text, nullptr};
+    const int32_t result = plugin.call(KDX_BROWSE_ADDRESS, nullptr, static_cast<uint32_t>(*number), &request);
+    std::printf("result %d (%s)\n", result, result == 0 ? "accepted" : "cancelled or busy");
+    std::printf("address %s\n", text);
+    printKernelLog(stdout);
+    if (!logFile.empty()) TvxSimSetLogFile(nullptr);
+    return result == 0 ? kExitOk : kExitFailed;
+}
+
+} // namespace kdxhost

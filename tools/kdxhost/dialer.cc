@@ -1,0 +1,106 @@
+#include "tools/kdxhost/dialer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "platform/stop_request.h"
+#include "tools/kdxhost/log_lines.h"
+
+namespace kdxhost {
+namespace {
+
+// Modem states the STATUS tag shows.
+constexpr double kModemIdle = 0;
+constexpr double kModemConnecting = 4;
+constexpr double kModemConnected = 6;
+constexpr double kModemSampling = 7;
+constexpr unsigned kStatusPollMs = 50;
+
+// The channel part of an address of the channel: its reference character, or three digits.
+std::string channelPart(const ChannelMap &map, int channel) {
+    if (map.referenceMode) return std::string(1, map.reference[static_cast<std::size_t>(channel)]);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", channel);
+    return digits;
+}
+
+struct Dial {
+    ModemChannel channel;
+    TagState command;
+    TagState status;
+    bool started = false;
+    bool seenDialling = false;
+    bool done = false;
+    bool connected = false;
+    double state = kModemIdle;
+    std::size_t logFrom = 0;
+};
+
+} // namespace
+
+std::vector<ModemChannel> modemChannelsOf(const Host &host, const std::vector<const TagState *> &tags) {
+    std::vector<ModemChannel> channels;
+    for (const TagState *tag : tags) {
+        if (!tag->modemChannel || !tag->channel || host.findDriver(tag->definition.driverNumber) == nullptr) continue;
+        const ModemChannel channel{tag->definition.driverNumber, *tag->channel};
+        if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(channel);
+    }
+    return channels;
+}
+
+bool dialChannels(Host &host, const std::vector<ModemChannel> &channels, bool withSampling, std::FILE *out) {
+    std::vector<Dial> dials;
+    for (const ModemChannel &channel : channels) {
+        const DriverState *driver = host.findDriver(channel.driverNumber);
+        if (driver == nullptr) continue;
+        const std::string part = channelPart(driver->channels, channel.channel);
+        Dial dial;
+        dial.channel = channel;
+        dial.logFrom = host.logSize();
+        dial.command = host.commandTag(channel.driverNumber, part + (withSampling ? "MSAMPLE" : "MCONNECT"));
+        dial.status = host.commandTag(channel.driverNumber, part + "MSTATUS");
+        if (dial.command.accepted() && dial.status.accepted()) {
+            const ReadOutcome written = host.write(dial.command, {"1"});
+            dial.started = written.sent && written.result == 0;
+        }
+        if (!dial.started) dial.done = true;
+        dials.push_back(std::move(dial));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDialLimitMs);
+    for (;;) {
+        bool waiting = false;
+        for (Dial &dial : dials) {
+            if (dial.done) continue;
+            const ReadOutcome read = host.read(dial.status);
+            if (read.sent && read.result == 0 && !dial.status.elements.empty()) dial.state = dial.status.elements[0];
+            if (dial.state == kModemConnecting) dial.seenDialling = true;
+            if (dial.state == kModemConnected || dial.state == kModemSampling) {
+                dial.done = dial.connected = true;
+            } else if (dial.state == kModemIdle && dial.seenDialling) {
+                dial.done = true; // the dial gave up
+            } else {
+                waiting = true;
+            }
+        }
+        if (!waiting || std::chrono::steady_clock::now() >= deadline) break;
+        if (platform::sleepUnlessStopped(kStatusPollMs)) return false;
+    }
+    bool all = true;
+    for (const Dial &dial : dials) {
+        std::fprintf(out, "dial of channel %d (driver %u, %s): %s (modem state %g)\n", dial.channel.channel,
+                     dial.channel.driverNumber, dial.command.definition.address.c_str(),
+                     dial.connected  ? "connected"
+                     : !dial.started ? "refused"
+                     : dial.done     ? "failed"
+                                     : "no connection within the time limit",
+                     dial.state);
+        if (!dial.connected) {
+            printLogLines(out, host.logSince(dial.logFrom), false);
+            all = false;
+        }
+    }
+    return all;
+}
+
+} // namespace kdxhost
