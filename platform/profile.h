@@ -1,7 +1,9 @@
 // Private-profile (INI) files with the semantics the driver and configurator rely on:
 // - section and key names compare without regard to case; the first match wins;
-// - values are returned as written (leading and trailing blanks of a value are dropped, no
-//   quotes or escapes are interpreted); LF and CRLF line ends are both read;
+// - a value loses the blanks around it, and then, as on Windows, one pair of enclosing quotes
+//   when it begins and ends with the same quote character (" or '): "" reads as empty, a quote
+//   at one end only or in the middle stays; no escapes are interpreted; LF and CRLF line ends
+//   are both read;
 // - a section that does not exist, or that lists no key, counts as absent;
 // - results are cut to the caller's buffer, always zero-terminated;
 // - a line whose first non-blank character is ';' is a comment; "[name]" starts a section;
@@ -25,7 +27,8 @@ namespace platform {
 
 // GetPrivateProfileString's contract. With a key: copies the key's value, or `defaultText`
 // when the file, section or key is absent, into `buffer` (at most size - 1 characters and a
-// terminating zero) and returns the number of characters copied. With a null key: copies the
+// terminating zero) and returns the number of characters copied; a value is unquoted before it
+// is cut, so a cut value is the start of the unquoted one. With a null key: copies the
 // section's key names in file order (duplicates included), each zero-terminated, the list
 // ending in one more zero; when the list does not fit, it is cut and ends in two zeros, and the
 // result is size - 2. An absent (or empty) section copies `defaultText` instead. A null
@@ -63,7 +66,8 @@ bool profileFileExists(const std::string &file);
 // listing of it in the first section of that name), a null key deletes every section of that
 // name; deleting what is absent succeeds without writing. Lines the write adds end in CRLF
 // (the files are shared with Windows tools); a replaced line keeps its own line end, and every
-// other line stays byte for byte. The
+// other line stays byte for byte. A value that would read back otherwise (blanks at an end, or
+// enclosed in a pair of quotes) is written inside one more pair of double quotes. The
 // file is replaced atomically (temporary file and rename), so readers never see half a file.
 // Returns false when the file cannot be written, when `section` is null, or when a name or
 // value cannot be read back as given (line breaks; a key with '=' or starting with ';' or '[';

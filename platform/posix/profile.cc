@@ -5,6 +5,9 @@
 // Line rules (reading and writing agree on them):
 // - blanks (space, tab) around section names, keys and values are dropped; a UTF-8 byte order
 //   mark at the start of the file is skipped;
+// - a value that then begins and ends with the same quote character (" or ') reads without that
+//   pair, as on Windows; a value that would not read back as given is written inside one more
+//   pair of double quotes;
 // - a line whose first non-blank character is ';' is a comment;
 // - "[name]" starts a section; text after the ']' is ignored, a missing ']' ends the name at
 //   the end of the line;
@@ -149,6 +152,17 @@ std::vector<RawLine> splitLines(std::string_view content) {
     return lines;
 }
 
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// The value a trimmed entry reads as: one pair of enclosing quotes goes, what is between them
+// stays as it is (blanks included). A lone quote, or quotes that differ, are kept.
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 std::shared_ptr<const Document> parse(std::string_view content) {
     auto document = std::make_shared<Document>();
     Section *current = nullptr;
@@ -158,7 +172,7 @@ std::shared_ptr<const Document> parse(std::string_view content) {
             document->sections.push_back(Section{std::string(info.name), {}});
             current = &document->sections.back();
         } else if (info.kind == LineKind::KeyValue && current != nullptr) {
-            current->entries.push_back(Entry{std::string(info.name), std::string(info.value)});
+            current->entries.push_back(Entry{std::string(info.name), std::string(unquoted(info.value))});
         }
     }
     return document;
@@ -272,10 +286,20 @@ bool storableName(std::string_view name, bool isKey) {
     return name.find(']') == std::string_view::npos;
 }
 
+// A value with blanks at an end, or within a pair of quotes, would read back otherwise; one more
+// pair of double quotes keeps it intact (the Windows reader also drops just that pair).
+std::string storedValue(std::string_view value) {
+    if (unquoted(trim(value)) == value) return std::string(value);
+    std::string stored = "\"";
+    stored += value;
+    stored += '"';
+    return stored;
+}
+
 std::string entryLine(std::string_view key, std::string_view value) {
     std::string line(key);
     line += '=';
-    line += value;
+    line += storedValue(value);
     return line;
 }
 
@@ -426,7 +450,7 @@ bool writeProfileFile(const std::string &file, const std::vector<ProfileSection>
         for (const auto &[key, value] : section.entries) {
             if (!storableName(key, true)) return refuse("Key name cannot be stored: " + key);
             if (hasLineBreak(value)) return refuse("Value of " + key + " holds a line break");
-            output += key + "=" + value + "\r\n";
+            output += entryLine(key, value) + "\r\n";
         }
     }
     const std::string path = resolvePath(file);

@@ -152,6 +152,83 @@ TEST_F(PlatformProfileTest, ValuesAreCutToTheBuffer) {
     EXPECT_EQ(untouched, 'X');
 }
 
+TEST_F(PlatformProfileTest, ValuesInAPairOfQuotesReadWithoutThem) {
+    struct Case {
+        const char *written; // what follows "Value=" on the line
+        const char *read;
+    } cases[] = {
+        {"\"Pump house\"", "Pump house"},
+        {" \t \"Pump house\"  ", "Pump house"},          // blanks outside go
+        {"\" Pump house \"", " Pump house "},            // blanks inside stay
+        {"\"Pump house", "\"Pump house"},                // one end only
+        {"Pump house\"", "Pump house\""},
+        {"\"\"", ""},                                    // empty quotes
+        {"\"", "\""},                                    // a lone quote is no pair
+        {"Pump \"house\" 2", "Pump \"house\" 2"},        // quotes in the middle
+        {"\"Pump\" \"house\"", "Pump\" \"house"},        // only the enclosing pair goes
+        {"\"\"Pump house\"\"", "\"Pump house\""},        // only one pair
+        {"'Pump house'", "Pump house"},                  // single quotes alike
+        {"'Pump house\"", "'Pump house\""},              // quotes that differ are no pair
+    };
+    std::string content = "[Ch001]\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        content += "Value" + std::to_string(i) + "=" + cases[i].written + "\n";
+    }
+    const std::string path = file(content);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].written);
+        const std::string key = "Value" + std::to_string(i);
+        EXPECT_EQ(get(path, "Ch001", key.c_str()), cases[i].read);
+        EXPECT_EQ(platform::readProfileValue(path, "Ch001", key), cases[i].read);
+    }
+
+    // The quotes go before the value is cut: a cut value is the start of the unquoted one.
+    const std::string cut = file("[Ch001]\nComment = \"Pump house\"\n", "cut.INT");
+    struct CutCase {
+        std::size_t size;
+        std::string expected;
+    } cuts[] = {{12, "Pump house"}, {11, "Pump house"}, {10, "Pump hous"}, {5, "Pump"}, {2, "P"}, {1, ""}};
+    for (const CutCase &c : cuts) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(get(cut, "Ch001", "Comment", "FAIL", c.size), c.expected);
+    }
+}
+
+TEST_F(PlatformProfileTest, ValuesThatWouldReadOtherwiseAreWrittenInOneMorePairOfQuotes) {
+    const std::vector<std::string> values = {
+        "\"Pump house\"", " padded ", "\tleading", "trailing ", "'single'", "\"\"", "\" \"",
+        "\"",             "\"one end", "plain",    "a \"b\" c", "",         "\"Pump\" \"house\"",
+    };
+    const std::string path = dir_.file("KDXLMR03.INT");
+    const std::string whole = dir_.file("KDXLMR04.INT");
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string key = "Value" + std::to_string(i);
+        ASSERT_TRUE(platform::writeProfileString(path, "Ch001", key.c_str(), values[i].c_str()));
+        entries.emplace_back(key, values[i]);
+    }
+    ASSERT_TRUE(platform::writeProfileFile(whole, {{"Ch001", entries}}));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        const std::string key = "Value" + std::to_string(i);
+        EXPECT_EQ(get(path, "Ch001", key.c_str()), values[i]);
+        EXPECT_EQ(get(whole, "Ch001", key.c_str()), values[i]);
+    }
+    // Only what needs it is enclosed; both writers store a value alike.
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("\r\nValue0=\"\"Pump house\"\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nValue1=\" padded \"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nValue7=\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nValue9=plain\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nValue10=a \"b\" c\r\n"), std::string::npos);
+    EXPECT_EQ(readFile(whole), text);
+
+    // Rewriting a value in place encloses it the same way, and an unchanged value writes nothing.
+    ASSERT_TRUE(platform::writeProfileString(path, "Ch001", "Value9", "'quoted'"));
+    EXPECT_NE(readFile(path).find("\r\nValue9=\"'quoted'\"\r\n"), std::string::npos);
+    EXPECT_EQ(get(path, "Ch001", "Value9"), "'quoted'");
+}
+
 TEST_F(PlatformProfileTest, KeyListsAreCutAndEndInTwoZeros) {
     const std::string path = file("[S]\nabc=1\ndefgh=2\n");
     struct Case {

@@ -200,6 +200,16 @@ TEST_F(DriverCoreConfiguration, NumbersAndTextsKeepToTheirFields) {
     EXPECT_THAT(logTextsOf(37), Contains("KDXLMR37: Tcp Port no. is set to 70000"));
 }
 
+TEST_F(DriverCoreConfiguration, ValuesInQuotesReachTheRecordAndTheLogWithoutThem) {
+    HostDriver &host = start(43, "[Ch001]\nComment = \"Pump house\"\nChannel=\" Olan \"\nLocation=\"Hall\n");
+    EXPECT_STREQ(host.channel(1).comment, "Pump house");
+    EXPECT_STREQ(host.channel(1).setup.channel, " Olan ");
+    EXPECT_STREQ(host.channel(1).setup.location, "\"Hall"); // a quote at one end only stays
+    EXPECT_THAT(channelLines(43, 1), ElementsAre("KDXLMR43: Channel commented as: Pump house",
+                                                 "KDXLMR43: Channel name is set to ' Olan '",
+                                                 "KDXLMR43: Location name set to '\"Hall'"));
+}
+
 TEST_F(DriverCoreConfiguration, SwitchesLogOnlyWhenOn) {
     HostDriver &host = start(38, "[Ch001]\nPguMode=0\nDontClose=0\nUseModem=0\nDovo=3\n");
     EXPECT_EQ(host.channel(1).setup.dovo, 3);
