@@ -123,6 +123,8 @@ std::int32_t AddressBrowser::browse(const KdxRequest &request) {
     char *callerText = browseRequest->addressText;
     const TagText upper(callerText, true);
     platform::copyBounded(buffer_, sizeof buffer_, upper.view());
+    // A reference character keeps its case: 'a' and 'A' may name two channels.
+    buffer_[0] = callerText[0];
     kernel::log(kernel::kLevelNormal, "KDXLMR: BrowseAddress(), rc=%d, addr=%s", 0, TagText(callerText).c_str());
 
     context_ = std::make_unique<DriverContext>();

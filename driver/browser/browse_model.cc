@@ -249,7 +249,7 @@ void BrowseModel::preset(const char *address) {
     int channel = -1;
     if (singleReferenceChar) {
         if (driver_.context != nullptr) {
-            channel = FindChannelByReference(*driver_.context, s.at(0));
+            channel = FindChannelByReference(*driver_.context, address[0]); // as written, not upper-cased
         }
     } else if (const auto number = readNumberField(view, 0, kChannelDigits)) {
         channel = *number;

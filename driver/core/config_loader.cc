@@ -245,17 +245,26 @@ int FindChannelByReference(const DriverContext &context, char c) {
     if (c == '\0') {
         return -1;
     }
+    // The configurator's reference set holds 'a' and 'A' as two references, so the exact
+    // character wins; the other case only serves files whose tags were written in it.
     const auto u = static_cast<unsigned char>(c);
-    const char upper = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
-    const char lower = static_cast<char>(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+    const char otherCase = static_cast<char>(u >= 'a' && u <= 'z'   ? u - 'a' + 'A'
+                                             : u >= 'A' && u <= 'Z' ? u - 'A' + 'a'
+                                                                    : u);
+    int otherCaseChannel = -1;
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const ChannelRecord &record = context.channels[channel];
-        if (record.defined != 0 &&
-            (record.referenceChar == c || record.referenceChar == upper || record.referenceChar == lower)) {
+        if (record.defined == 0) {
+            continue;
+        }
+        if (record.referenceChar == c) {
             return channel;
         }
+        if (otherCaseChannel == -1 && otherCase != c && record.referenceChar == otherCase) {
+            otherCaseChannel = channel;
+        }
     }
-    return -1;
+    return otherCaseChannel;
 }
 
 } // namespace kdx

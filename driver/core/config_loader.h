@@ -27,8 +27,9 @@ void InitChannelParametersForBrowseAddr(DriverContext &context, int channel);
 // The driver's defaults for a channel record (see config::setChannelDefaults).
 void SetChannelDefaults(DriverContext &context, int channel);
 
-// The lowest defined channel whose reference character is c, its upper- or its lower-case
-// form; -1 when none. The zero character (a channel without a reference) matches nothing.
+// The lowest defined channel whose reference character is exactly c; when none has it, the
+// lowest whose reference is c in the other case; -1 when none. The zero character (a channel
+// without a reference) matches nothing.
 int FindChannelByReference(const DriverContext &context, char c);
 
 } // namespace kdx

@@ -37,7 +37,8 @@ public:
         : mode_(mode), number_(number), context_(context), text_(addressText, true), tag_(tag),
           dataType_(dataType), forBlock_(forBlock), channelLength_(singleReferenceChar ? 1 : 3),
           digits_(longAddressing ? 5 : 4), plainLength_(channelLength_ + 1 + digits_),
-          singleReferenceChar_(singleReferenceChar) {}
+          singleReferenceChar_(singleReferenceChar),
+          reference_(addressText != nullptr ? addressText[0] : '\0') {}
 
     bool parse();
     bool parseBit();
@@ -69,6 +70,8 @@ private:
     int digits_;                // n
     std::size_t plainLength_;   // A = P + 1 + n
     bool singleReferenceChar_;
+    // The reference as written: 'a' and 'A' may name two channels, so it is not upper-cased.
+    char reference_;
 };
 
 void Parser::fail(const char *operation, const char *format, ...) const {
@@ -83,7 +86,7 @@ void Parser::fail(const char *operation, const char *format, ...) const {
 bool Parser::parseChannel() {
     const char *s = text_.c_str();
     if (singleReferenceChar_) {
-        const int channel = context_ != nullptr ? FindChannelByReference(*context_, text_.at(0)) : -1;
+        const int channel = context_ != nullptr ? FindChannelByReference(*context_, reference_) : -1;
         if (channel == -1) {
             fail(operation(), " Tag '%s', Reference char '%c' not found", s, text_.at(0));
             return false;

@@ -139,6 +139,31 @@ TEST_F(BrowseModelTest, SingleReferenceCharacterAddressSelectsTheChannelByItsRef
     EXPECT_EQ(model_.text(BrowseField::Address), "0017");
 }
 
+TEST_F(BrowseModelTest, ReferencesThatDifferOnlyInCaseSelectTheirOwnChannel) {
+    // As the configurator numbers them: the 11th channel 'a', the 36th 'A'.
+    driver_.singleReferenceChar = 1;
+    context_->channels[2].defined = 0;
+    defineChannel(10, 110, 'a', "Eleventh");
+    defineChannel(35, 135, 'A', "Thirty-sixth");
+    struct Case {
+        const char *address;
+        const char *channel;
+    } cases[] = {{"AR0100", "035: Ref=A, OlanStation=135, (Thirty-sixth)"},
+                 {"aR0100", "010: Ref=a, OlanStation=110, (Eleventh)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        ASSERT_TRUE(open(c.address));
+        EXPECT_EQ(channel(), c.channel);
+        EXPECT_EQ(model_.accept(), std::optional<std::string>(c.address));
+    }
+    // Without an 'A' channel the other case serves, and OK names the channel as it is defined.
+    context_->channels[35].defined = 0;
+    ASSERT_TRUE(open("AR0100"));
+    EXPECT_EQ(channel(), "010: Ref=a, OlanStation=110, (Eleventh)");
+    EXPECT_EQ(model_.accept(), std::optional<std::string>("aR0100"));
+    EXPECT_THAT(messages_, IsEmpty());
+}
+
 TEST_F(BrowseModelTest, InvalidCurrentAddressLeavesTheDefaults) {
     for (const char *address : {"001RABCD", "009R0001", "", "001Q0001"}) {
         SCOPED_TRACE(address);

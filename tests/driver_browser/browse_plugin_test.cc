@@ -197,6 +197,23 @@ TEST_F(BrowsePluginTest, SingleReferenceCharacterModeNamesTheChannelByItsReferen
     EXPECT_STREQ(text, "AF0017");
 }
 
+TEST_F(BrowsePluginTest, ReferenceOfTheCallersTextKeepsItsCase) {
+    // The configurator gives the 11th channel 'a' and the 36th 'A'.
+    writeConfiguration(kDriver, "ADDRESS=CHAR\n",
+                       "[Ch010]\nOlanStation=110\nComment=Eleventh\nRef=a\n"
+                       "[Ch035]\nOlanStation=135\nComment=Thirty-sixth\nRef=A\n");
+    char text[256] = "ar0100";
+    QString channel;
+    EXPECT_EQ(browse(text,
+                     [&](QWidget *dialog) {
+                         channel = child<QComboBox>(dialog, "channelList")->currentText();
+                         click(dialog, "okButton");
+                     }),
+              0);
+    EXPECT_EQ(channel, "010: Ref=a, OlanStation=110, (Eleventh)");
+    EXPECT_STREQ(text, "aR0100");
+}
+
 TEST_F(BrowsePluginTest, ReturnedAddressPassesTheDriversAddressCheck) {
     struct Case {
         const char *general;

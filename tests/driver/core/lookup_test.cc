@@ -26,12 +26,20 @@ protected:
     std::unique_ptr<DriverContext> context_ = std::make_unique<DriverContext>();
 };
 
-TEST_F(DriverCoreReferenceLookup, MatchesEitherCaseLowestChannelFirst) {
+TEST_F(DriverCoreReferenceLookup, TheExactCaseWinsAndTheOtherCaseIsTheFallback) {
     define(5, 'B');
-    EXPECT_EQ(find('b'), 5);
+    EXPECT_EQ(find('b'), 5); // no channel has 'b': the other case serves
     EXPECT_EQ(find('B'), 5);
     define(3, 'b');
-    EXPECT_EQ(find('B'), 3); // a lower channel with the other case wins
+    EXPECT_EQ(find('B'), 5); // a lower channel with the other case does not win
+    EXPECT_EQ(find('b'), 3);
+    define(1, 'B');
+    EXPECT_EQ(find('B'), 1); // among exact ones the lowest
+    define(7, 'c');
+    define(8, 'C');
+    define(2, 'C');
+    EXPECT_EQ(find('c'), 7);
+    EXPECT_EQ(find('C'), 2);
     define(9, '7');
     EXPECT_EQ(find('7'), 9);
     EXPECT_EQ(find('x'), -1);
@@ -41,6 +49,7 @@ TEST_F(DriverCoreReferenceLookup, ChannelsWithoutSectionAreNotFound) {
     context_->channels[4].referenceChar = 'q'; // reference, but not defined
     EXPECT_EQ(find('q'), -1);
     define(255, 'q');
+    context_->channels[6].referenceChar = 'Q'; // the exact case, but not defined
     EXPECT_EQ(find('Q'), 255);
     // The spare record after the last channel is never a channel.
     context_->channels[256].defined = 1;
