@@ -56,7 +56,7 @@ unsigned modemOption(const QComboBox *box, std::string_view keyName) {
 
 } // namespace
 
-void showHelpTopic(const QString &topic) { CHelpWindow::show(topic); }
+void showHelpTopic(const QString &topic, QWidget *owner) { CHelpWindow::show(topic, owner); }
 
 // ---- CDriverNumberDlg ---------------------------------------------------------------------------
 
@@ -150,7 +150,8 @@ CDirectoryDlg::CDirectoryDlg(QWidget *parent) : QDialog(parent), m_ui(std::make_
     connect(m_ui->browse, &QPushButton::clicked, this, &CDirectoryDlg::browse);
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &CDirectoryDlg::accept);
     connect(m_ui->buttons, &QDialogButtonBox::rejected, this, &CDirectoryDlg::reject);
-    connect(m_ui->buttons, &QDialogButtonBox::helpRequested, this, []() { showHelpTopic(QStringLiteral("directory")); });
+    connect(m_ui->buttons, &QDialogButtonBox::helpRequested, this,
+            [this]() { showHelpTopic(QStringLiteral("directory"), this); });
     choiceChanged();
     resize(sizeHint().expandedTo(QSize(620, 0)));
 }

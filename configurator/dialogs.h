@@ -122,5 +122,5 @@ private:
     std::unique_ptr<Ui::CCommentDlg> m_ui;
 };
 
-// The "Help" buttons' command: the shipped help at the topic of the dialog.
-void showHelpTopic(const QString &topic);
+// The "Help" buttons' command: the shipped help at the topic of the dialog, above `owner`.
+void showHelpTopic(const QString &topic, QWidget *owner);

@@ -1,5 +1,7 @@
 #include "configurator/help.h"
 
+#include <QApplication>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,17 +23,30 @@ CHelpWindow::CHelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_brows
     layout->setContentsMargins(0, 0, 0, 0);
     m_browser->setOpenExternalLinks(true);
     layout->addWidget(m_browser);
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(640, 560);
 }
 
-CHelpWindow *CHelpWindow::show(const QString &topic) {
-    if (s_window.isNull()) s_window = new CHelpWindow;
+CHelpWindow *CHelpWindow::show(const QString &topic, QWidget *owner) {
+    if (owner == nullptr) owner = QApplication::activeModalWidget();
+    QWidget *above = owner != nullptr ? owner->window() : nullptr;
+    if (s_window.isNull()) {
+        s_window = new CHelpWindow(above);
+        if (above != nullptr) s_window->move(above->geometry().topLeft() + QPoint(40, 40));
+    } else if (s_window->parentWidget() != above) {
+        // Only the window that asked last is sure to take input: the help moves to it.
+        const QRect geometry = s_window->geometry();
+        s_window->setParent(above, Qt::Window);
+        s_window->setGeometry(geometry);
+    }
     QUrl page(kPage);
     if (!topic.isEmpty()) page.setFragment(topic);
     s_window->m_browser->setSource(page);
     s_window->QWidget::show();
     s_window->raise();
     s_window->activateWindow();
+    s_window->m_browser->setFocus();
     return s_window.data();
 }
 

@@ -254,7 +254,7 @@ void CConfiguratorDlg::onCommand(int id) {
     switch (id) {
     case kCommandAbout: onAbout(); break;
     case kCommandAdvancedSettings: onAdvancedSettings(); break;
-    case kCommandHelp: showHelpTopic(QStringLiteral("main")); break;
+    case kCommandHelp: showHelpTopic(QStringLiteral("main"), this); break;
     default: break;
     }
 }
