@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "configurator/resources.h"
@@ -51,28 +52,78 @@ CTestConnectionDlg::CTestConnectionDlg(const TmxChannelSetup &setup, const cfg::
         "Here you can see if defined connection is valid and if there is comunication beatween plc."));
     m_ui->banner->setIcon(cfg::resourcePixmap(cfg::kIconProgram));
     setUpReport(m_ui->results, {{"Function", 230}, {"Return", 100}});
-    m_run = m_ui->runButton;
-    m_run->setToolTip(QStringLiteral("Connect, read the CPU status and the clock, disconnect"));
-    connect(m_run, &QPushButton::clicked, this, &CTestConnectionDlg::run);
+    m_ui->runButton->setToolTip(QStringLiteral("Connect, read the CPU status and the clock, disconnect"));
+    m_ui->stopButton->setToolTip(QStringLiteral("End the test after the call in progress"));
+    // The test's thread never touches the window: the window fetches what it found.
+    m_poll = new QTimer(this);
+    m_poll->setInterval(20);
+    connect(m_poll, &QTimer::timeout, this, &CTestConnectionDlg::collect);
+    connect(m_ui->runButton, &QPushButton::clicked, this, &CTestConnectionDlg::run);
+    connect(m_ui->stopButton, &QPushButton::clicked, this, &CTestConnectionDlg::stop);
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &CTestConnectionDlg::accept);
     connect(m_ui->buttons, &QDialogButtonBox::rejected, this, &CTestConnectionDlg::reject);
+    showState();
     resize(sizeHint().expandedTo(QSize(560, 320)));
 }
 
 CTestConnectionDlg::~CTestConnectionDlg() = default;
 
+QPushButton *CTestConnectionDlg::runButton() const { return m_ui->runButton; }
+QPushButton *CTestConnectionDlg::stopButton() const { return m_ui->stopButton; }
+
 void CTestConnectionDlg::run() {
-    m_run->setEnabled(false);
+    if (running()) return;
     m_ui->results->clear();
-    // The calls run here, on the window's thread: a dead link holds the window for its time-out.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<cfg::ConnectionTestStep> steps = cfg::runConnectionTest(m_library, m_setup);
-    QApplication::restoreOverrideCursor();
-    for (const cfg::ConnectionTestStep &step : steps) {
+    m_test = std::make_unique<cfg::ConnectionTestRun>(m_library, m_setup);
+    m_poll->start();
+    showState();
+    collect();
+}
+
+void CTestConnectionDlg::stop() {
+    if (!running()) return;
+    m_test->requestStop();
+    showState();
+}
+
+void CTestConnectionDlg::done(int result) {
+    if (running()) {
+        m_closeWith = result;
+        stop();
+        return;
+    }
+    QDialog::done(result);
+}
+
+void CTestConnectionDlg::collect() {
+    if (!running()) return;
+    cfg::ConnectionTestRun::News news = m_test->take();
+    for (const cfg::ConnectionTestStep &step : news.steps) {
         auto *row = new QTreeWidgetItem(m_ui->results, {latin1(step.functionColumn()), latin1(step.returnColumn())});
         row->setToolTip(1, row->text(1));
+        m_ui->results->scrollToItem(row);
     }
-    m_run->setEnabled(true);
+    if (!news.finished) return;
+    const bool stopped = m_test->stopRequested();
+    m_poll->stop();
+    m_test.reset();
+    if (stopped && !m_closeWith) {
+        new QTreeWidgetItem(m_ui->results, {QStringLiteral("Stopped"), QString()});
+    }
+    showState();
+    if (m_closeWith) QDialog::done(*m_closeWith);
+}
+
+void CTestConnectionDlg::showState() {
+    const bool busy = running();
+    m_ui->runButton->setEnabled(!busy);
+    m_ui->stopButton->setEnabled(busy && !m_test->stopRequested());
+    // A busy pointer, not a wait one: the buttons still answer.
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 // ---- CExamplesDlg -------------------------------------------------------------------------------

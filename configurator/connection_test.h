@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,20 @@ struct ConnectionTestStep {
 // the 2000s, 50 to 99 as in the 1900s.
 std::string clockText(const ClockRecord &clock);
 
+// Watches a test on the thread that runs it: each step as its call returns, and whether the
+// test is to end before its next call.
+struct ConnectionTestProgress {
+    std::function<void(const ConnectionTestStep &)> stepDone;
+    std::function<bool()> stopRequested;
+};
+
 // Connects a copy of `setup` (dialling when it uses a modem), so the caller's block stays as it
 // is. A connect that neither succeeds nor reports "no response" (which still opens the channel)
 // ends the test; otherwise the CPU status of the setup's CPU and the clock are read and the
 // channel is disconnected. A function the library lacks gives its row and ends the test,
-// except that a channel that was opened is still disconnected when it can be.
-std::vector<ConnectionTestStep> runConnectionTest(const CommunicationLibrary &library, const TmxChannelSetup &setup);
+// except that a channel that was opened is still disconnected when it can be. A stop asked for
+// skips the reads still to come, not the disconnect of an opened channel.
+std::vector<ConnectionTestStep> runConnectionTest(const CommunicationLibrary &library, const TmxChannelSetup &setup,
+                                                  const ConnectionTestProgress &progress = {});
 
 } // namespace cfg

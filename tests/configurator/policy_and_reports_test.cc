@@ -223,9 +223,11 @@ TEST_F(PolicyAndReportsTest, TestConnectionStartsEmptyAndRunsAgainstTheSimulated
         EXPECT_EQ(ui.testingGroup->title(), QStringLiteral("Testing...."));
         EXPECT_EQ(headerTitles(ui.results), (QStringList{"Function", "Return"}));
         EXPECT_EQ(ui.results->topLevelItemCount(), 0);
-        EXPECT_EQ(dialog.runButton()->text(), QStringLiteral("Run"));
+        EXPECT_EQ(dialog.runButton()->text(), QStringLiteral("&Run"));
+        EXPECT_FALSE(dialog.stopButton()->isEnabled());
 
         dialog.runButton()->click();
+        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
         ASSERT_EQ(ui.results->topLevelItemCount(), 4);
         EXPECT_EQ(cellTexts(ui.results, 0), (QStringList{"TmxConnectChannel()", "0 Everything is OK."}));
         EXPECT_EQ(cellTexts(ui.results, 1), (QStringList{"TmxRdStatus() CPU 0: 0x0001", "0 Everything is OK."}));
@@ -234,6 +236,7 @@ TEST_F(PolicyAndReportsTest, TestConnectionStartsEmptyAndRunsAgainstTheSimulated
         cfgtest::screenshot(&dialog, QStringLiteral("test_connection_dialog"));
         // A second run lists the calls again, not twice.
         dialog.runButton()->click();
+        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
         EXPECT_EQ(ui.results->topLevelItemCount(), 4);
         press(ui.buttons, QDialogButtonBox::Ok);
     });
@@ -245,11 +248,52 @@ TEST_F(PolicyAndReportsTest, TestConnectionStartsEmptyAndRunsAgainstTheSimulated
     withModal(ui().testButton, "CTestConnectionDlg", [&](QWidget *modal) {
         auto &dialog = *static_cast<CTestConnectionDlg *>(modal);
         dialog.runButton()->click();
+        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
         ASSERT_EQ(dialog.ui().results->topLevelItemCount(), 1);
         EXPECT_EQ(cellTexts(dialog.ui().results, 0),
                   (QStringList{"TmxConnectChannel()", "33 Can't connect to Olan station."}));
         press(dialog.ui().buttons, QDialogButtonBox::Cancel);
     });
+}
+
+TEST_F(PolicyAndReportsTest, TheConnectionTestRunsBesideTheWindowAndStopsAfterTheCallInProgress) {
+    startWith(cfgtest::crlf({"[Ch003]", "Ref=3", "Port=TMX_COM", "Device=1", "OlanStation=1", "Cpu=0"}));
+    directory.write("plant.ini", cfgtest::crlf({"[Controller.Press]", "Port=TMX_COM", "Device=1", "Station=1"}));
+    const tmxsim::Control control(window->library().vektDll());
+    ASSERT_TRUE(control.bound()) << control.missing();
+    ASSERT_EQ(control.loadPlant(directory.path() + "/plant.ini"), TMXSIM_OK);
+    // The status read waits as a controller that does not answer makes it wait.
+    ASSERT_EQ(control.setDelay("TmxRdStatus", 800), TMXSIM_OK);
+
+    clickRow(3);
+    bool closedEarly = true;
+    withModal(ui().testButton, "CTestConnectionDlg", [&](QWidget *modal) {
+        auto &dialog = *static_cast<CTestConnectionDlg *>(modal);
+        QTreeWidget *results = dialog.ui().results;
+        QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
+        // The connect's row is there while the status read still waits.
+        EXPECT_TRUE(cfgtest::waitFor([&] { return results->topLevelItemCount() == 1; }));
+        EXPECT_TRUE(dialog.running());
+        EXPECT_FALSE(dialog.runButton()->isEnabled());
+        ASSERT_TRUE(dialog.stopButton()->isEnabled());
+        QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.stopButton()->isEnabled());
+        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
+        // No clock read after the stop; the opened channel is closed again.
+        QStringList functions;
+        for (int row = 0; row < results->topLevelItemCount(); ++row) functions.push_back(results->topLevelItem(row)->text(0));
+        EXPECT_EQ(functions, (QStringList{"TmxConnectChannel()", "TmxRdStatus() CPU 0: 0x0000", "TmxDisconnectChannel()",
+                                          "Stopped"}));
+        EXPECT_TRUE(dialog.runButton()->isEnabled());
+
+        // OK while a call waits: the dialog closes when the call has returned, not before.
+        dialog.runButton()->click();
+        EXPECT_TRUE(cfgtest::waitFor([&] { return results->topLevelItemCount() == 1; }));
+        press(dialog.ui().buttons, QDialogButtonBox::Ok);
+        closedEarly = !dialog.isVisible();
+    });
+    EXPECT_FALSE(closedEarly);
+    EXPECT_EQ(control.connection("Press").handles, 0);
 }
 
 // ---- address examples -----------------------------------------------------------------------------

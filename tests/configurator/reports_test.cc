@@ -8,6 +8,7 @@
 #include "configurator/channel_view.h"
 #include "configurator/communication_library.h"
 #include "configurator/connection_test.h"
+#include "configurator/connection_test_run.h"
 #include "library_fixture.h"
 #include "sim/plc/tmxsim.hpp"
 #include "working_directory.h"
@@ -136,6 +137,47 @@ TEST_F(ConnectionTestTest, AReachableControllerIsConnectedReadAndDisconnected) {
     ASSERT_EQ(connects.size(), 1u);
     EXPECT_EQ(connects[0].controller, "Press");
     EXPECT_EQ(control->connection("Press").handles, 0);
+}
+
+TEST_F(ConnectionTestTest, EachStepIsReportedAsItsCallReturnsAndAStopSkipsOnlyTheReads) {
+    // Stopped after the connect, after the status read, or never: the disconnect always comes.
+    struct Case {
+        std::size_t stopAfter;
+        std::vector<std::string> functions;
+    };
+    const std::string status = "TmxRdStatus() CPU 2";
+    for (const Case &c : {Case{1, {"TmxConnectChannel()", "TmxDisconnectChannel()"}},
+                          Case{2, {"TmxConnectChannel()", status, "TmxDisconnectChannel()"}},
+                          Case{9, {"TmxConnectChannel()", status, "TmxRdClock()", "TmxDisconnectChannel()"}}}) {
+        SCOPED_TRACE(c.stopAfter);
+        std::vector<std::string> reported;
+        cfg::ConnectionTestProgress progress;
+        progress.stepDone = [&](const cfg::ConnectionTestStep &step) { reported.push_back(step.function); };
+        progress.stopRequested = [&] { return reported.size() >= c.stopAfter; };
+        const std::vector<cfg::ConnectionTestStep> steps = cfg::runConnectionTest(library, serialSetup(1), progress);
+        std::vector<std::string> functions;
+        for (const cfg::ConnectionTestStep &step : steps) functions.push_back(step.function);
+        EXPECT_EQ(functions, c.functions);
+        EXPECT_EQ(reported, c.functions);
+        EXPECT_EQ(control->connection("Press").handles, 0);
+    }
+}
+
+TEST_F(ConnectionTestTest, ARunOnItsOwnThreadHandsOverItsStepsAndEnds) {
+    ASSERT_EQ(control->setDelay("TmxRdClock", 200), TMXSIM_OK);
+    cfg::ConnectionTestRun run(library, serialSetup(1));
+    std::vector<std::string> functions;
+    bool finished = false;
+    for (int polls = 0; !finished && polls < 1000; ++polls) {
+        cfg::ConnectionTestRun::News news = run.take();
+        for (const cfg::ConnectionTestStep &step : news.steps) functions.push_back(step.function);
+        finished = news.finished;
+        if (!finished) platform::sleepMs(10);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(functions, (std::vector<std::string>{"TmxConnectChannel()", "TmxRdStatus() CPU 2", "TmxRdClock()",
+                                                   "TmxDisconnectChannel()"}));
+    EXPECT_TRUE(run.take().steps.empty());
 }
 
 TEST(ClockTextTest, TheYearOfTheCenturyTakesItsCentury) {
