@@ -60,6 +60,27 @@ std::vector<std::string> profileKeyNames(const std::string &file, const std::str
 std::vector<std::string> profileSectionNames(const std::string &file);
 bool profileFileExists(const std::string &file);
 
+// Where the readers above find things, for programs that point a user at a line: every
+// section header and every entry of the file in file order (duplicates included), each with
+// its line number (the first line is 1), and the lines the readers ignore (neither blank, a
+// comment, a header nor an entry; entries before the first section). Nothing when the file
+// cannot be read.
+struct ProfileOutline {
+    struct Entry {
+        std::string key;
+        std::string value;
+        int line = 0;
+    };
+    struct Section {
+        std::string name;
+        int line = 0;
+        std::vector<Entry> entries;
+    };
+    std::vector<Section> sections;
+    std::vector<int> ignoredLines;
+};
+std::optional<ProfileOutline> profileOutline(const std::string &file);
+
 // WritePrivateProfileString's contract: creates the file, the section and the key as needed
 // and replaces the first matching key's value in place; a new key goes after the last entry of
 // its section, a new section at the end of the file. A null value deletes the key (every

@@ -432,6 +432,27 @@ std::vector<std::string> profileSectionNames(const std::string &file) {
     return document ? sectionNames(*document) : std::vector<std::string>{};
 }
 
+std::optional<ProfileOutline> profileOutline(const std::string &file) {
+    std::string content;
+    if (posix::readWholeFile(resolvePath(file), content, nullptr, kProfileSizeLimit) != posix::ReadResult::Ok)
+        return std::nullopt;
+    ProfileOutline outline;
+    int number = 0;
+    for (const RawLine &line : splitLines(content)) {
+        ++number;
+        const LineInfo info = classify(line.text);
+        if (info.kind == LineKind::SectionHeader) {
+            outline.sections.push_back(ProfileOutline::Section{std::string(info.name), number, {}});
+        } else if (info.kind == LineKind::KeyValue && !outline.sections.empty()) {
+            outline.sections.back().entries.push_back(
+                ProfileOutline::Entry{std::string(info.name), std::string(info.value), number});
+        } else if (info.kind == LineKind::KeyValue || info.kind == LineKind::Other) {
+            outline.ignoredLines.push_back(number);
+        }
+    }
+    return outline;
+}
+
 bool profileFileExists(const std::string &file) {
     struct stat info{};
     return ::stat(resolvePath(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);

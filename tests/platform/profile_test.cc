@@ -261,6 +261,33 @@ TEST_F(PlatformProfileTest, CrlfAndLfAreBothRead) {
     EXPECT_EQ(get(path, "Ch001", "Ref"), "A");
 }
 
+TEST_F(PlatformProfileTest, OutlineGivesTheLinesOfWhatTheReadersSee) {
+    const std::string path = file("\xEF\xBB\xBFstray=before any section\r\n"
+                                  "; comment\r\n"
+                                  "[General]\r\n"
+                                  "ADDRESS = CHAR \r\n"
+                                  "\r\n"
+                                  "no equals sign\n"
+                                  "[Ch001]\n"
+                                  "Port=TMX_COM\n"
+                                  "port=second\n"
+                                  "=empty key\n");
+    const auto outline = platform::profileOutline(path);
+    ASSERT_TRUE(outline.has_value());
+    ASSERT_EQ(outline->sections.size(), 2u);
+    EXPECT_EQ(outline->sections[0].name, "General");
+    EXPECT_EQ(outline->sections[0].line, 3);
+    ASSERT_EQ(outline->sections[0].entries.size(), 1u);
+    EXPECT_EQ(outline->sections[0].entries[0].key, "ADDRESS");
+    EXPECT_EQ(outline->sections[0].entries[0].value, "CHAR");
+    EXPECT_EQ(outline->sections[0].entries[0].line, 4);
+    ASSERT_EQ(outline->sections[1].entries.size(), 2u);
+    EXPECT_EQ(outline->sections[1].entries[1].key, "port");
+    EXPECT_EQ(outline->sections[1].entries[1].line, 9);
+    EXPECT_EQ(outline->ignoredLines, (std::vector<int>{1, 6, 10}));
+    EXPECT_FALSE(platform::profileOutline(dir_.file("absent.ini")).has_value());
+}
+
 TEST_F(PlatformProfileTest, WindowsStyleRelativeNamesUseTheCurrentDirectory) {
     const std::string saved = platform::currentDirectory();
     ASSERT_TRUE(platform::setCurrentDirectory(dir_.path()));
