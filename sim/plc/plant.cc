@@ -52,6 +52,11 @@ KeyParts splitKey(std::string_view key) {
     return {key.substr(0, letters), key.substr(letters)};
 }
 
+// "file:line: text", as compilers write it, so that editors and users find the line.
+std::string plantMessage(const std::string &file, int line, const std::string &text) {
+    return file + ":" + std::to_string(line) + ": " + text;
+}
+
 bool allDigits(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text)
@@ -63,20 +68,20 @@ bool allDigits(std::string_view text) {
 // order of keys in the file does not matter.
 class SectionReader {
 public:
-    SectionReader(const std::string &file, const std::string &section, Controller &controller,
+    SectionReader(const std::string &file, const platform::ProfileOutline::Section &outline, Controller &controller,
                   std::vector<std::string> &messages)
-        : file_(file), section_(section), controller_(controller), messages_(messages) {}
+        : file_(file), section_(outline.name), outline_(outline), controller_(controller), messages_(messages) {}
 
     void read() {
         std::vector<std::string> keys;
-        for (const std::string &key : platform::profileKeyNames(file_, section_)) {
+        for (const platform::ProfileOutline::Entry &entry : outline_.entries) {
             bool seen = false;
-            for (const std::string &earlier : keys) seen = seen || platform::equalsIgnoreCase(earlier, key);
+            for (const std::string &earlier : keys) seen = seen || platform::equalsIgnoreCase(earlier, entry.key);
             if (seen) {
-                complain(key, "appears twice; the first value counts");
+                complain(entry.key, "appears twice; the first value counts", entry.line);
                 continue;
             }
-            keys.push_back(key);
+            keys.push_back(entry.key);
         }
         for (const std::string &key : keys) declare(key, value(key));
         for (const Ring &ring : rings_) {
@@ -97,8 +102,17 @@ private:
         return platform::readProfileValue(file_, section_, key).value_or(std::string());
     }
 
-    void complain(std::string_view key, std::string_view what) {
-        messages_.push_back("[" + section_ + "] " + std::string(key) + ": " + std::string(what));
+    // The line of the key's first entry (the one whose value counts), else of the header.
+    int lineOf(std::string_view key) const {
+        for (const platform::ProfileOutline::Entry &entry : outline_.entries) {
+            if (platform::equalsIgnoreCase(entry.key, key)) return entry.line;
+        }
+        return outline_.line;
+    }
+
+    void complain(std::string_view key, std::string_view what, int line = 0) {
+        messages_.push_back(plantMessage(file_, line != 0 ? line : lineOf(key),
+                                         "[" + section_ + "] " + std::string(key) + ": " + std::string(what)));
     }
 
     bool number(std::string_view key, std::string_view text, std::int64_t low, std::int64_t high,
@@ -269,6 +283,7 @@ private:
 
     const std::string &file_;
     const std::string &section_;
+    const platform::ProfileOutline::Section &outline_;
     Controller &controller_;
     std::vector<std::string> &messages_;
     std::vector<Ring> rings_;
@@ -339,22 +354,33 @@ bool readPlantFile(const std::string &path, Plant &plant) {
         plant.messages.push_back("plant file '" + path + "' not found");
         return false;
     }
-    for (const std::string &section : platform::profileSectionNames(path)) {
-        if (section.size() <= kSectionPrefix.size() ||
-            !platform::equalsIgnoreCase(std::string_view(section).substr(0, kSectionPrefix.size()), kSectionPrefix))
+    const std::optional<platform::ProfileOutline> outline = platform::profileOutline(path);
+    if (!outline) {
+        plant.messages.push_back("plant file '" + path + "' cannot be read");
+        return true;
+    }
+    for (const int line : outline->ignoredLines)
+        plant.messages.push_back(plantMessage(path, line, "neither a [section], a key=value entry nor a ; comment; ignored"));
+    for (const platform::ProfileOutline::Section &section : outline->sections) {
+        if (section.name.size() <= kSectionPrefix.size() ||
+            !platform::equalsIgnoreCase(std::string_view(section.name).substr(0, kSectionPrefix.size()), kSectionPrefix)) {
+            plant.messages.push_back(plantMessage(path, section.line, "[" + section.name +
+                                                                          "] unknown section (expected [Controller.<name>]); ignored"));
             continue;
+        }
         Controller controller;
-        controller.name = section.substr(kSectionPrefix.size());
+        controller.name = section.name.substr(kSectionPrefix.size());
         SectionReader(path, section, controller, plant.messages).read();
         bool clash = false;
         for (const Controller &earlier : plant.controllers) {
             if (platform::equalsIgnoreCase(earlier.name, controller.name)) {
-                plant.messages.push_back("[" + section + "] the name is taken; section ignored");
+                plant.messages.push_back(plantMessage(path, section.line, "[" + section.name + "] the name is taken; section ignored"));
                 clash = true;
                 break;
             }
             if (sameAddress(earlier, controller)) {
-                plant.messages.push_back("[" + section + "] has the address of '" + earlier.name + "'; section ignored");
+                plant.messages.push_back(plantMessage(path, section.line, "[" + section.name + "] has the address of '" +
+                                                                              earlier.name + "'; section ignored"));
                 clash = true;
                 break;
             }

@@ -98,6 +98,16 @@ TMXSIM_API int32_t TmxSimControllerName(int32_t index, char *buffer, size_t size
     return TMXSIM_OK;
 }
 
+TMXSIM_API int32_t TmxSimControllerFor(const TmxChannelSetup *setup, char *buffer, size_t size) {
+    if (setup == nullptr || buffer == nullptr || size == 0) return TMXSIM_BAD_ARGUMENT;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Controller *controller = s.controllerFor(*setup);
+    if (controller == nullptr || (controller->modem && setup->useModem == 0)) return TMXSIM_NO_CONTROLLER;
+    copyOut(controller->name, buffer, size);
+    return TMXSIM_OK;
+}
+
 TMXSIM_API int32_t TmxSimReadValues(const char *controller, char letter, uint32_t first, uint32_t count,
                                     int32_t *values) {
     return onController(controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.readWords(letter, first, count, values)); });

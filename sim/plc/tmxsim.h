@@ -62,6 +62,10 @@ TMXSIM_API size_t TmxSimPlantPath(char *buffer, size_t size);
 TMXSIM_API size_t TmxSimPlantMessages(char *buffer, size_t size);
 TMXSIM_API int32_t TmxSimControllerCount(void);
 TMXSIM_API int32_t TmxSimControllerName(int32_t index, char *buffer, size_t size);
+/* The controller that TmxConnectChannel with this setup reaches (its name into the buffer), by
+ * the library's own address rules: a modem controller only through a setup with useModem.
+ * TMXSIM_NO_CONTROLLER when none does. */
+TMXSIM_API int32_t TmxSimControllerFor(const TmxChannelSetup *setup, char *buffer, size_t size);
 
 /* Memory. Words: letter 'R', 'C' or 'T'. Bits: 'I', 'O' or 'F' as text, '1' on, any other
  * character off; reads write count characters and a zero. Ranges beyond a resource are refused

@@ -29,7 +29,8 @@ struct ConnectionState {
 
 #define TMXSIM_FUNCTIONS(X)                                                                        \
     X(TmxSimLoadPlant) X(TmxSimForgetPlant) X(TmxSimResetPlant) X(TmxSimPlantPath)                 \
-    X(TmxSimPlantMessages) X(TmxSimControllerCount) X(TmxSimControllerName) X(TmxSimReadValues)    \
+    X(TmxSimPlantMessages) X(TmxSimControllerCount) X(TmxSimControllerName) X(TmxSimControllerFor) \
+    X(TmxSimReadValues)                                                                            \
     X(TmxSimWriteValues) X(TmxSimReadBits) X(TmxSimWriteBits) X(TmxSimGetDisplay)                  \
     X(TmxSimSetDisplay) X(TmxSimGetCpuStatus) X(TmxSimSetCpuStatus) X(TmxSimReadItems)             \
     X(TmxSimWriteItems) X(TmxSimGetClockOffset) X(TmxSimSetClockOffset) X(TmxSimReadClock)         \
@@ -67,6 +68,13 @@ public:
             if (TmxSimControllerName_(k, name, sizeof name) == TMXSIM_OK) names.emplace_back(name);
         }
         return names;
+    }
+
+    // The controller a connect with this setup reaches; nothing when none does.
+    std::optional<std::string> controllerFor(const TmxChannelSetup &setup) const {
+        char name[256] = {};
+        if (TmxSimControllerFor_(&setup, name, sizeof name) != TMXSIM_OK) return std::nullopt;
+        return std::string(name);
     }
 
     // Memory. Failed reads give an empty result.

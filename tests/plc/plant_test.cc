@@ -53,8 +53,10 @@ Modem=1
 class PlantTest : public PlcTest {};
 
 TEST_F(PlantTest, EveryKindOfEntryShapesItsController) {
-    ASSERT_EQ(sim_->loadPlant(temp_.write("full.ini", kFullPlant)), TMXSIM_OK);
-    EXPECT_EQ(sim_->plantMessages(), "");
+    const std::string path = temp_.write("full.ini", kFullPlant);
+    ASSERT_EQ(sim_->loadPlant(path), TMXSIM_OK);
+    // Only the section that is no controller is named, at its line.
+    EXPECT_EQ(sim_->plantMessages(), path + ":2: [General] unknown section (expected [Controller.<name>]); ignored\n");
     EXPECT_EQ(sim_->controllers(), (std::vector<std::string>{"Line", "Far", "Dialled"}));
 
     const TmxHandle line = connect(serialSetup(TMX_PC104, -2, 300));
@@ -98,6 +100,11 @@ TEST_F(PlantTest, EveryKindOfEntryShapesItsController) {
     EXPECT_EQ(api_->connect(&handle, &direct, 0, 0), TMX_NOCONNECT);
     TmxChannelSetup modem = serialSetup(TMX_TAPI, 1, 1, true);
     EXPECT_EQ(api_->connect(&handle, &modem, TMX_CONNECT_MODEM_DIAL, 0), TMX_OK);
+    // Which controller a setup reaches, by the same rules, without connecting.
+    EXPECT_EQ(sim_->controllerFor(modem), std::optional<std::string>("Dialled"));
+    EXPECT_EQ(sim_->controllerFor(direct), std::nullopt);
+    EXPECT_EQ(sim_->controllerFor(far), std::optional<std::string>("Far"));
+    EXPECT_EQ(sim_->controllerFor(socketSetup(10u << 24 | 1u, 503)), std::nullopt);
 }
 
 TEST_F(PlantTest, EntriesItCannotUseAreReportedAndSkipped) {
@@ -130,6 +137,13 @@ Station=1
                             "Cpu7", "IpAddress", "Station", "Wobble", "[Controller.odd]", "[Controller.Twin]"})
         EXPECT_NE(messages.find(key), std::string::npos) << key << " in\n" << messages;
     EXPECT_EQ(messages.find("R10"), std::string::npos) << messages;
+    // Each message at the line of its entry, a repeated key at the repetition.
+    const std::string path = (temp_.path() / "odd.ini").string();
+    EXPECT_NE(messages.find(path + ":3: [Controller.Odd] Port: 'TMX_SERIAL' is not a number"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(path + ":14: [Controller.Odd] Station: appears twice; the first value counts"),
+              std::string::npos)
+        << messages;
     // Good entries still count, refused ones left the defaults.
     EXPECT_EQ(sim_->controllers(), std::vector<std::string>{"Odd"});
     EXPECT_EQ(sim_->readValues("Odd", 'R', 10, 1), std::vector<std::int32_t>{4});
