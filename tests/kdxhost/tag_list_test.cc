@@ -68,7 +68,7 @@ TEST(TagList, RefusedLinesAreNamedWithFileAndLineAndTheRestIsKept) {
         {"Level 1 001R0100 int32 count=16385", "count must be a number from 1 to 16384: 'count=16385'"},
         {"Level 1 001R0100 int32 count=2 count=3", "unknown or repeated option 'count=3' (count=N, nosample)"},
         {"Level 1 001R0100 int32 fast", "unknown or repeated option 'fast' (count=N, nosample)"},
-        {"Level 1 001R\x01" "0100 int32", "control characters are not allowed in a tag line"},
+        {"Level 1 001R\x01" "0100 int32", "control character SOH (0x01) in a tag line"},
         {std::string(164, 'N') + " 1 001R0100 int32", "tag name longer than 163 characters"},
         {"Level 1 " + std::string(156, '0') + " int32", "address longer than 155 characters"},
     };

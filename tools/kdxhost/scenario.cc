@@ -516,12 +516,10 @@ Scenario parseScenario(std::string_view content, const std::string &fileName) {
         const std::string_view line = trim(lines[index]);
         if (line.empty() || line.front() == '#') continue;
         const int lineNumber = static_cast<int>(index) + 1;
-        bool control = false;
-        for (char c : line) control = control || (static_cast<unsigned char>(c) < 0x20 && c != '\t');
         std::string error;
         std::optional<Step> step;
-        if (control) {
-            error = "control characters are not allowed in a step";
+        if (const auto control = firstControlCharacter(line)) {
+            error = "control character " + controlCharacterName(*control) + " in a step";
         } else {
             step = parseStep(line, error);
         }

@@ -11,18 +11,11 @@ namespace {
 constexpr std::array<std::string_view, 7> kTypeNames{"uint16", "int16", "word",   "float",
                                                      "int32",  "uint32", "digital"};
 
-bool hasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; });
-}
-
 } // namespace
 
 const TagSpec *TagList::find(std::string_view name) const {
-    for (const TagSpec &tag : tags) {
-        if (tag.name == name) return &tag;
-    }
-    return nullptr;
+    const auto found = index.find(std::string(name));
+    return found != index.end() && found->second < tags.size() ? &tags[found->second] : nullptr;
 }
 
 std::vector<std::uint32_t> TagList::driverNumbers() const {
@@ -56,8 +49,8 @@ TagList parseTagList(std::string_view content, const std::string &fileName) {
         auto fail = [&](const std::string &message) {
             list.errors.push_back(located(fileName, lineNumber, message));
         };
-        if (hasControlCharacter(line)) {
-            fail("control characters are not allowed in a tag line");
+        if (const auto control = firstControlCharacter(line)) {
+            fail("control character " + controlCharacterName(*control) + " in a tag line");
             continue;
         }
         const std::vector<std::string> words = splitWords(line);
@@ -72,8 +65,8 @@ TagList parseTagList(std::string_view content, const std::string &fileName) {
             fail("tag name longer than " + std::to_string(kMaxTagName) + " characters");
             continue;
         }
-        if (list.find(tag.name) != nullptr) {
-            fail("tag '" + tag.name + "' is already defined on line " + std::to_string(list.find(tag.name)->line));
+        if (const TagSpec *earlier = list.find(tag.name)) {
+            fail("tag '" + tag.name + "' is already defined on line " + std::to_string(earlier->line));
             continue;
         }
         const auto driver = parseInteger(words[1], 1, 99);
@@ -113,7 +106,10 @@ TagList parseTagList(std::string_view content, const std::string &fileName) {
                 ok = false;
             }
         }
-        if (ok) list.tags.push_back(std::move(tag));
+        if (ok) {
+            list.index.emplace(tag.name, list.tags.size());
+            list.tags.push_back(std::move(tag));
+        }
     }
     return list;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kdxhost {
@@ -29,6 +30,7 @@ struct TagSpec {
 struct TagList {
     std::vector<TagSpec> tags;
     std::vector<std::string> errors; // "file:line: message", one per refused line
+    std::unordered_map<std::string, std::size_t> index; // name -> position in tags, as parsed
 
     const TagSpec *find(std::string_view name) const;
     // The driver numbers of the tags, ascending, each once.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,7 +113,7 @@ std::optional<double> parseNumber(std::string_view text) {
 
 std::vector<std::string> splitLines(std::string_view content) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
+    std::size_t start = content.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a UTF-8 byte order mark
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string_view::npos) end = content.size();
@@ -134,6 +135,38 @@ std::optional<std::string> readFile(const std::string &path) {
     content << in.rdbuf();
     if (in.bad() || content.fail()) return std::nullopt;
     return content.str();
+}
+
+std::optional<char> firstControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return c;
+    }
+    return std::nullopt;
+}
+
+std::string controlCharacterName(char c) {
+    static constexpr const char *kNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                               "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                               "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                               "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    const auto code = static_cast<unsigned char>(c);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", code);
+    const std::string name = code < 32 ? kNames[code] : code == 0x7F ? "DEL" : "";
+    return name.empty() ? std::string(hex) : name + " (" + hex + ")";
+}
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+            const std::string name = controlCharacterName(c);
+            shown += "<" + name.substr(0, name.find(' ')) + ">";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 std::string located(const std::string &file, int line, const std::string &message) {

@@ -23,10 +23,18 @@ std::optional<std::int64_t> parseInteger(std::string_view text, std::int64_t low
 // A whole decimal floating-point number (no trailing characters), finite.
 std::optional<double> parseNumber(std::string_view text);
 
-// The lines of a text file's content, without their line ends (LF or CRLF).
+// The lines of a text file's content, without their line ends (LF or CRLF) and without a
+// UTF-8 byte order mark at the start.
 std::vector<std::string> splitLines(std::string_view content);
 // Reads a whole file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string &path);
+
+// The first character below 0x20 (but tab) or DEL, when there is one.
+std::optional<char> firstControlCharacter(std::string_view text);
+// "ESC (0x1B)": a control character by name, for messages that must not show it raw.
+std::string controlCharacterName(char c);
+// The text with every control character (but tab) written as its name: "<ESC>".
+std::string printable(std::string_view text);
 
 // "file:line: message"
 std::string located(const std::string &file, int line, const std::string &message);
