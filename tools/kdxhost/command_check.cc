@@ -1,17 +1,15 @@
-// check: every mistake in the files a run would read, before anything runs.
+// check: every mistake in the files a run would read, before anything runs (check.h).
 #include <cstdio>
 
+#include "tools/kdxhost/check.h"
 #include "tools/kdxhost/commands.h"
-#include "tools/kdxhost/plant_files.h"
 
 namespace kdxhost {
 
 int checkCommand(const Options &options) {
-    const PlantFiles files =
-        readPlantFiles(options.positional[0], options.positional.size() == 2 ? options.positional[1] : "");
-    if (!reportMistakes(files)) return kExitUsage;
-    std::printf("%zu tags, %zu steps: no mistakes found\n", files.tags.tags.size(), files.scenario.steps.size());
-    return kExitOk;
+    HostOptions host = options.host;
+    host.plantDirectory = options.positional[0];
+    return printCheck(checkPlant(host, options.positional.size() == 2 ? options.positional[1] : ""), stdout);
 }
 
 } // namespace kdxhost

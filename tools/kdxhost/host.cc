@@ -171,8 +171,9 @@ bool Host::open(const TagList &tags, std::string &error) {
                 std::to_string(loaded) + ")";
         return false;
     }
+    // Each message names the file and line itself.
     for (const std::string &line : splitLines(plant_->plantMessages())) {
-        if (!line.empty()) warnings_.push_back(std::string(kPlantFileName) + ": " + line);
+        if (!line.empty()) warnings_.push_back(line);
     }
 
     KdxInfo info{};
