@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the 32-bit check of the contract records, the normal
 # build (warnings are errors), the AddressSanitizer + UndefinedBehaviorSanitizer build and the
-# ThreadSanitizer build. KDX_TEST_QUICK=1 runs the normal build only.
+# ThreadSanitizer build (whose tests include the stress program's short form, stress_short).
+# KDX_TEST_QUICK=1 runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
