@@ -67,7 +67,11 @@ void log(int level, const char *format, ...) {
         return;
     }
     // The values in a line may come from a file, a tag or the library: one line stays one line.
-    err(level, "%s", escapeControlCharacters(line).c_str());
+    if (hasControlCharacters(line)) {
+        err(level, "%s", escapeControlCharacters(line).c_str());
+    } else {
+        err(level, "%s", line);
+    }
 }
 
 std::uint16_t mkClient(const char *name, std::uint8_t *clientId) {

@@ -12,5 +12,7 @@ namespace kdx {
 // "\x" and two upper-case hex digits ("\x00", "\x1B", "\x7F"). Every other byte, the backslash
 // of a Windows path included, stays as it is.
 std::string escapeControlCharacters(std::string_view text);
+// Whether escapeControlCharacters would change `text` (most lines need no copy).
+bool hasControlCharacters(std::string_view text);
 
 } // namespace kdx

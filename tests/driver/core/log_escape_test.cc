@@ -20,6 +20,7 @@ TEST(DriverCoreLogEscape, ControlCharactersAreEscapedAndEverythingElseStays) {
     };
     for (const auto &c : kCases) {
         EXPECT_EQ(kdx::escapeControlCharacters(c.text), c.escaped);
+        EXPECT_EQ(kdx::hasControlCharacters(c.text), c.text != c.escaped);
     }
 }
 
