@@ -16,7 +16,7 @@ TEST(TagList, ReadsNamesDriversAddressesTypesAndOptions) {
                                       "Level  1  001R0100  int32\r\n"
                                       "  Temps\t2 001R0200 INT32 count=4\n"
                                       "Clock 1 001XCLOCK 0 nosample\n"
-                                      "Bits 12 001F0000 digital nosample count=8",
+                                      "Bits 12 001F0000 digital nosample count=8 interval=250",
                                       "tags.txt");
     ASSERT_THAT(list.errors, testing::IsEmpty());
     ASSERT_EQ(list.tags.size(), 4u);
@@ -34,6 +34,8 @@ TEST(TagList, ReadsNamesDriversAddressesTypesAndOptions) {
     EXPECT_EQ(list.tags[2].dataType, 0);
     EXPECT_EQ(list.tags[3].count, 8);
     EXPECT_FALSE(list.tags[3].sampled);
+    EXPECT_EQ(list.tags[3].intervalMs, 250);
+    EXPECT_EQ(level.intervalMs, 0);
     EXPECT_THAT(list.driverNumbers(), ElementsAre(1u, 2u, 12u));
     EXPECT_EQ(list.find("Temps"), &list.tags[1]);
     EXPECT_EQ(list.find("temps"), nullptr);
@@ -59,15 +61,18 @@ TEST(TagList, DataTypesByNameOrCode) {
 
 TEST(TagList, RefusedLinesAreNamedWithFileAndLineAndTheRestIsKept) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Level 1 001R0100", "expected: NAME DRIVER ADDRESS TYPE [count=N] [nosample]"},
+        {"Level 1 001R0100", "expected: NAME DRIVER ADDRESS TYPE [count=N] [interval=MS] [nosample]"},
         {"Level 0 001R0100 int32", "driver number '0' is not a number from 1 to 99"},
         {"Level 100 001R0100 int32", "driver number '100' is not a number from 1 to 99"},
         {"Level +1 001R0100 int32", "driver number '+1' is not a number from 1 to 99"},
         {"Level 1 001R0100 double", "unknown data type 'double' (uint16, int16, word, float, int32, uint32, digital or 0-6)"},
         {"Level 1 001R0100 int32 count=0", "count must be a number from 1 to 16384: 'count=0'"},
         {"Level 1 001R0100 int32 count=16385", "count must be a number from 1 to 16384: 'count=16385'"},
-        {"Level 1 001R0100 int32 count=2 count=3", "unknown or repeated option 'count=3' (count=N, nosample)"},
-        {"Level 1 001R0100 int32 fast", "unknown or repeated option 'fast' (count=N, nosample)"},
+        {"Level 1 001R0100 int32 count=2 count=3", "unknown or repeated option 'count=3' (count=N, interval=MS, nosample)"},
+        {"Level 1 001R0100 int32 fast", "unknown or repeated option 'fast' (count=N, interval=MS, nosample)"},
+        {"Level 1 001R0100 int32 interval=0", "interval must be a number of milliseconds from 1 to 86400000: 'interval=0'"},
+        {"Level 1 001R0100 int32 interval=1s", "interval must be a number of milliseconds from 1 to 86400000: 'interval=1s'"},
+        {"Level 1 001R0100 int32 interval=5 interval=6", "unknown or repeated option 'interval=6' (count=N, interval=MS, nosample)"},
         {"Level 1 001R\x01" "0100 int32", "control character SOH (0x01) in a tag line"},
         {std::string(164, 'N') + " 1 001R0100 int32", "tag name longer than 163 characters"},
         {"Level 1 " + std::string(156, '0') + " int32", "address longer than 155 characters"},

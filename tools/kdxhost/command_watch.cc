@@ -1,4 +1,5 @@
 // watch: the plant's tags sampled in cycles, shown as a table or written as CSV or JSON lines.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -59,13 +60,18 @@ int watchCommand(const Options &options) {
     Screen screen(out, !file && platform::isTerminal(out));
     TableStyle style;
     style.hex = options.hex;
+    // Cycles come as often as the shortest poll interval asks; each reads the tags that are due.
+    std::int64_t pauseMs = options.intervalMs;
+    for (const TagState &tag : host.tags()) {
+        if (tag.definition.intervalMs > 0) pauseMs = std::min(pauseMs, tag.definition.intervalMs);
+    }
     std::int64_t cycles = 0;
     std::uint64_t reads = 0;
     std::uint64_t failed = 0;
     while (platform::stopRequested() == platform::StopReason::None && (options.cycles == 0 || cycles < options.cycles)) {
-        if (cycles > 0 && platform::sleepUnlessStopped(static_cast<unsigned>(options.intervalMs))) break;
+        if (cycles > 0 && platform::sleepUnlessStopped(static_cast<unsigned>(pauseMs))) break;
         const std::int64_t started = platform::wallClockMilliseconds();
-        const Host::CycleSummary summary = host.sampleCycle();
+        const Host::CycleSummary summary = host.sampleCycle(started, options.intervalMs);
         ++cycles;
         reads += static_cast<std::uint64_t>(summary.read);
         failed += static_cast<std::uint64_t>(summary.failed);
@@ -76,7 +82,8 @@ int watchCommand(const Options &options) {
         style.columns = screen.interactive() ? platform::terminalColumns(out) : 0;
         screen.show("cycle " + std::to_string(cycles) + ": " + std::to_string(summary.read) + " reads, " +
                         std::to_string(summary.failed) + " with a non-zero result, " + std::to_string(summary.skipped) +
-                        " tags not sampled",
+                        " tags not sampled" +
+                        (summary.notDue > 0 ? ", " + std::to_string(summary.notDue) + " not due" : std::string()),
                     withWarnings(tableLines(host, style), host.warnings()));
         // Changes are highlighted on a terminal only; plain output stays free of escapes.
         if (screen.interactive()) style.previous = tableValues(host, options.hex);

@@ -137,7 +137,8 @@ void CycleWriter::writeJson(const Host &host, std::int64_t cycle, const std::str
                             const Host::CycleSummary &summary) {
     std::string line = "{\"cycle\":" + std::to_string(cycle) + ",\"time\":" + jsonString(time) +
                        ",\"reads\":" + std::to_string(summary.read) + ",\"failed\":" + std::to_string(summary.failed) +
-                       ",\"not_sampled\":" + std::to_string(summary.skipped) + ",\"tags\":[";
+                       ",\"not_sampled\":" + std::to_string(summary.skipped) +
+                       ",\"not_due\":" + std::to_string(summary.notDue) + ",\"tags\":[";
     bool first = true;
     for (const TagState &tag : host.tags()) {
         std::string value = "null";

@@ -349,17 +349,33 @@ std::string Host::sampleSkipReason(const TagState &tag) const {
     if (ended_) return "drivers ended";
     if (!tag.accepted()) return "address refused";
     if (!tag.definition.sampled) return "nosample";
-    if (sampleAllowed(tag)) return "";
+    if (sampleAllowed(tag)) {
+        if (tag.notDue)
+            return tag.definition.intervalMs > 0 ? "interval " + std::to_string(tag.definition.intervalMs) + " ms"
+                                                 : "interval " + std::to_string(defaultIntervalMs_) + " ms (default)";
+        return "";
+    }
     const auto flag = gateFlag(tag);
     return "modem channel, sampling " + (flag && *flag != 0 ? "flag " + std::to_string(*flag) : std::string("off"));
 }
 
-Host::CycleSummary Host::sampleCycle() {
+Host::CycleSummary Host::sampleCycle(std::int64_t nowMs, std::int64_t defaultIntervalMs) {
     CycleSummary summary;
+    defaultIntervalMs_ = defaultIntervalMs;
     for (TagState &tag : tags_) {
+        tag.notDue = false;
         if (!sampleAllowed(tag)) {
             ++summary.skipped;
             continue;
+        }
+        if (nowMs >= 0) {
+            const std::int64_t interval = tag.definition.intervalMs > 0 ? tag.definition.intervalMs : defaultIntervalMs;
+            if (tag.lastSampleMs >= 0 && nowMs - tag.lastSampleMs < interval) {
+                tag.notDue = true;
+                ++summary.notDue;
+                continue;
+            }
+            tag.lastSampleMs = nowMs;
         }
         const ReadOutcome outcome = read(tag);
         ++summary.read;

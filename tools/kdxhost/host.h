@@ -50,6 +50,8 @@ struct TagState {
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     std::vector<double> elements;  // of the latest successful read
+    std::int64_t lastSampleMs = -1; // when a timed sample cycle last read it
+    bool notDue = false;            // the latest timed cycle left it: its interval had not passed
     std::vector<LogEntry> checkLog; // what the driver logged during the address check
 
     bool accepted() const { return checkResult == 0; }
@@ -110,9 +112,12 @@ public:
     struct CycleSummary {
         int read = 0;
         int failed = 0;
-        int skipped = 0;
+        int skipped = 0; // not to be sampled now
+        int notDue = 0;  // sampled, but their interval has not passed yet
     };
-    CycleSummary sampleCycle();
+    // Reads every tag the sampling rule allows. A timed cycle (nowMs at or above 0) reads a tag
+    // only once its interval (its own, else defaultIntervalMs) has passed since it last read it.
+    CycleSummary sampleCycle(std::int64_t nowMs = -1, std::int64_t defaultIntervalMs = 0);
 
     std::vector<TagState> &tags() { return tags_; }
     const std::vector<TagState> &tags() const { return tags_; }
@@ -170,6 +175,7 @@ private:
     std::vector<DriverState> drivers_;
     std::vector<TagState> tags_;
     std::vector<std::string> warnings_;
+    std::int64_t defaultIntervalMs_ = 0; // of the latest timed sample cycle
 
     mutable std::mutex logMutex_;
     std::vector<LogEntry> log_;

@@ -55,7 +55,7 @@ TagList parseTagList(std::string_view content, const std::string &fileName) {
         }
         const std::vector<std::string> words = splitWords(line);
         if (words.size() < 4) {
-            fail("expected: NAME DRIVER ADDRESS TYPE [count=N] [nosample]");
+            fail("expected: NAME DRIVER ADDRESS TYPE [count=N] [interval=MS] [nosample]");
             continue;
         }
         TagSpec tag;
@@ -89,6 +89,7 @@ TagList parseTagList(std::string_view content, const std::string &fileName) {
         tag.dataType = *type;
         bool ok = true;
         bool countSeen = false;
+        bool intervalSeen = false;
         for (std::size_t k = 4; k < words.size() && ok; ++k) {
             const std::string &option = words[k];
             if (option == "nosample") {
@@ -101,8 +102,17 @@ TagList parseTagList(std::string_view content, const std::string &fileName) {
                 }
                 tag.count = static_cast<std::int32_t>(count.value_or(1));
                 countSeen = true;
+            } else if (option.rfind("interval=", 0) == 0 && !intervalSeen) {
+                const auto interval = parseInteger(std::string_view(option).substr(9), 1, kMaxPollIntervalMs);
+                if (!interval) {
+                    fail("interval must be a number of milliseconds from 1 to " + std::to_string(kMaxPollIntervalMs) +
+                         ": '" + option + "'");
+                    ok = false;
+                }
+                tag.intervalMs = interval.value_or(0);
+                intervalSeen = true;
             } else {
-                fail("unknown or repeated option '" + option + "' (count=N, nosample)");
+                fail("unknown or repeated option '" + option + "' (count=N, interval=MS, nosample)");
                 ok = false;
             }
         }

@@ -4,6 +4,7 @@
 //   Level       1       001R0100    int32
 //   Temps       1       001R0200    int32    count=4
 //   Clock       1       001XCLOCK   uint16   nosample
+//   Slow        1       001R0300    int32    interval=5000
 //
 // Blank lines and lines whose first non-blank character is '#' are skipped.
 #pragma once
@@ -24,6 +25,7 @@ struct TagSpec {
     std::uint8_t dataType = 0; // host data type code 0-6
     std::int32_t count = 1;    // above 1: the tag is a block of that many elements
     bool sampled = true;       // false ("nosample"): only explicit reads and writes reach it
+    std::int64_t intervalMs = 0; // "interval=MS": watch samples it at most this often; 0: each cycle
     int line = 0;              // where the tag is defined
 };
 
@@ -41,6 +43,7 @@ struct TagList {
 inline constexpr std::size_t kMaxTagName = 163;
 inline constexpr std::size_t kMaxTagAddress = 155;
 inline constexpr std::int32_t kMaxBlockCount = 16384;
+inline constexpr std::int64_t kMaxPollIntervalMs = 86400000;
 
 // Parses a tag list; `fileName` only names the file in messages.
 TagList parseTagList(std::string_view content, const std::string &fileName);
