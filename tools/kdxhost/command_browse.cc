@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "kdx.h"
+#include "platform/clock.h"
 #include "sim/kernel/tvxsim.h"
 #include "tools/kdxhost/commands.h"
 #include "tools/kdxhost/log_lines.h"
@@ -11,6 +12,13 @@
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {
+namespace {
+
+void writeToLogFile(void *context, std::int32_t level, const char *text) {
+    static_cast<LogFile *>(context)->write({level, text != nullptr ? text : "", platform::wallClockMilliseconds()});
+}
+
+} // namespace
 
 int browseCommand(const Options &options) {
     const auto number = parseInteger(options.positional[1], 1, 99);
@@ -31,8 +39,13 @@ int browseCommand(const Options &options) {
                      error.message().c_str());
         return kExitUsage;
     }
-    if (!logFile.empty() && TvxSimSetLogFile(logFile.c_str()) != TVX_OK) {
-        std::fprintf(stderr, "warning: cannot write the log file '%s'\n", options.host.logFile.c_str());
+    LogFile log;
+    if (!logFile.empty()) {
+        if (log.open(logFile)) {
+            TvxSimSetLogCallback(&writeToLogFile, &log);
+        } else {
+            std::fprintf(stderr, "warning: cannot write the log file '%s'\n", options.host.logFile.c_str());
+        }
     }
     Plugin plugin;
     if (!plugin.load(pluginPath)) {
@@ -46,7 +59,7 @@ int browseCommand(const Options &options) {
     std::printf("result %d (%s)\n", result, result == 0 ? "accepted" : "cancelled or busy");
     std::printf("address %s\n", text);
     printKernelLog(stdout);
-    if (!logFile.empty()) TvxSimSetLogFile(nullptr);
+    TvxSimSetLogCallback(nullptr, nullptr);
     return result == 0 ? kExitOk : kExitFailed;
 }
 

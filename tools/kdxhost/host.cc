@@ -65,7 +65,6 @@ Host::~Host() {
     end();
     TvxSimSetLogCallback(nullptr, nullptr);
     if (clientId_ != 0) TvxRmClient(clientId_);
-    if (!options_.logFile.empty()) TvxSimSetLogFile(nullptr);
     plant_.reset();
     if (userLibrary_ != nullptr) platform::freeLibrary(userLibrary_);
     if (library_ != nullptr) platform::freeLibrary(library_);
@@ -76,6 +75,7 @@ void Host::onLog(void *context, std::int32_t level, const char *text) {
     auto *host = static_cast<Host *>(context);
     std::lock_guard<std::mutex> lock(host->logMutex_);
     host->log_.push_back({level, text != nullptr ? text : "", platform::wallClockMilliseconds()});
+    host->logFile_.write(host->log_.back());
 }
 
 bool Host::open(const TagList &tags, std::string &error) {
@@ -119,9 +119,9 @@ bool Host::open(const TagList &tags, std::string &error) {
         drivers_.push_back(std::move(driver));
     }
 
-    TvxSimSetLogCallback(&Host::onLog, this);
-    if (!options_.logFile.empty() && TvxSimSetLogFile(absolute(options_.logFile).c_str()) != TVX_OK)
+    if (!options_.logFile.empty() && !logFile_.open(absolute(options_.logFile)))
         warnings_.push_back("cannot write the log file '" + options_.logFile + "'");
+    TvxSimSetLogCallback(&Host::onLog, this);
     if (TvxMkClient(kHostClientName, 1, 0, &clientId_) != TVX_OK) {
         clientId_ = 0;
         error = "the host kernel refused the host's own client";

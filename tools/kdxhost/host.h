@@ -14,6 +14,7 @@
 #include "platform/library.h"
 #include "sim/plc/tmxsim.hpp"
 #include "tools/kdxhost/channel_map.h"
+#include "tools/kdxhost/log_lines.h"
 #include "tools/kdxhost/plugin.h"
 #include "tools/kdxhost/tag_list.h"
 
@@ -27,13 +28,7 @@ inline constexpr const char *kRegistryFileName = "registry.txt";
 struct HostOptions {
     std::string plantDirectory;
     std::string pluginPath; // empty: kdxwnlmr.so beside the kdxhost program
-    std::string logFile;    // empty: none
-};
-
-struct LogEntry {
-    std::int32_t level = 0;
-    std::string text;
-    std::int64_t unixMilliseconds = 0; // when the host received it
+    std::string logFile;    // empty: none; else every log line is appended to it with its time
 };
 
 // One tag as the host keeps it.
@@ -178,6 +173,7 @@ private:
     std::int64_t defaultIntervalMs_ = 0; // of the latest timed sample cycle
 
     mutable std::mutex logMutex_;
+    LogFile logFile_;
     std::vector<LogEntry> log_;
     std::size_t logTaken_ = 0;
     std::size_t logBeforeStart_ = 0;
