@@ -230,7 +230,9 @@ Runner::Outcome Runner::execute(const Step &step) {
     }
     case StepKind::Show: {
         std::string table;
-        for (const std::string &line : tableLines(host_)) table += "\n         " + line;
+        TableStyle style;
+        style.hex = options_.hex;
+        for (const std::string &line : tableLines(host_, style)) table += "\n         " + line;
         return {true, "value table:" + table};
     }
     case StepKind::End:
