@@ -12,8 +12,8 @@ enum class StopReason {
 };
 
 // Installs the handlers; until then the system's defaults hold. Call once, from the main
-// thread, before starting other threads. A second request of the same kind while the first is
-// still being handled does not end the program at once; it is recorded like the first.
+// thread, before starting other threads. A second request after the first ends the program at
+// once, as the system would have (for a user who does not want to wait for a clean end).
 void watchStopRequests();
 // The first request since watchStopRequests (None when there was none). Any thread.
 StopReason stopRequested();

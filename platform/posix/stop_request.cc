@@ -16,7 +16,10 @@ static_assert(std::atomic<int>::is_always_lock_free);
 void onSignal(int signal) {
     int none = static_cast<int>(StopReason::None);
     const int reason = static_cast<int>(signal == SIGINT ? StopReason::Interrupt : StopReason::Terminate);
-    g_reason.compare_exchange_strong(none, reason);
+    if (g_reason.compare_exchange_strong(none, reason)) return;
+    // A second request while the first is being handled: the user will not wait any longer.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 constexpr unsigned kPollMs = 10;
