@@ -1,6 +1,7 @@
 // Loading shared libraries by path or by bare name, and symbol lookup.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -35,6 +36,33 @@ void *findSymbol(LibraryHandle library, const char *name);
 template <typename Function>
 Function findFunction(LibraryHandle library, const char *name) {
     return reinterpret_cast<Function>(findSymbol(library, name));
+}
+
+// A loaded library's own export table, for callers that look names up at every use: the same
+// answers as findSymbol on `library`, from a search of the library's table by the name's hash
+// instead of the system loader's general one. Its fields point into the library's image and are
+// this platform's business; they are null when the table is not of a form read here (then
+// every look-up is findSymbol's). Valid while the library stays loaded.
+struct SymbolTable {
+    LibraryHandle library = nullptr;
+    std::uintptr_t base = 0;
+    const void *symbols = nullptr;
+    const char *names = nullptr;
+    const std::uint16_t *versions = nullptr;
+    const std::uint32_t *hash = nullptr;
+};
+
+// The table of a library loaded by loadLibrary (null: an empty table). Any thread.
+SymbolTable symbolTableOf(LibraryHandle library);
+
+// findSymbol(table.library, name), answered from the table when the name is the library's own
+// definition of a plain function or object, else by findSymbol (a dependency's export, a
+// versioned or indirect symbol, a name not there). Any thread.
+void *findSymbol(const SymbolTable &table, const char *name);
+
+template <typename Function>
+Function findFunction(const SymbolTable &table, const char *name) {
+    return reinterpret_cast<Function>(findSymbol(table, name));
 }
 
 // The text of the last failure of loadLibrary on this thread (empty when none).

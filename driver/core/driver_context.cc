@@ -41,7 +41,7 @@ SlotList &slots() {
 } // namespace
 
 DriverContext::DriverContext()
-    : keyNameTable{}, driverNumber(0), vektUsrModule(nullptr), vektDllModule(nullptr), channels{},
+    : keyNameTable{}, driverNumber(0), vektUsrModule(nullptr), vektDllModule(nullptr), vektDllSymbols{}, channels{},
       libraryDirectory{}, clientId(0), singleReferenceChar(0), statusText(nullptr), owner(nullptr),
       runningProcedures(0) {}
 

@@ -8,6 +8,7 @@
 
 #include "driver/core/channel_record.h"
 #include "driver/core/driver_object.h"
+#include "platform/library.h"
 #include "tmx.h"
 
 namespace kdx {
@@ -27,6 +28,7 @@ struct DriverContext {
     std::uint16_t driverNumber;
     void *vektUsrModule;                            // VektUsr.Dll, null until loaded
     void *vektDllModule;                            // VektDll.Dll; every function comes from it
+    platform::SymbolTable vektDllSymbols;           // its export table, while it is loaded
     ChannelRecord channels[kChannelTableSize];
     char libraryDirectory[kContextLibraryDirectorySize]; // empty: the system's search
     std::uint8_t clientId;

@@ -48,6 +48,7 @@ public:
         }
         context_.statusText = nullptr;
         if (context_.vektDllModule != nullptr) {
+            context_.vektDllSymbols = {};
             platform::freeLibrary(context_.vektDllModule);
             context_.vektDllModule = nullptr;
         }
@@ -136,6 +137,7 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
         log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to load VektDll.dll", number);
         return false;
     }
+    context.vektDllSymbols = platform::symbolTableOf(context.vektDllModule);
     context.vektUsrModule = LoadLibraryFrom(context.libraryDirectory, kVektUsrFileName);
     if (context.vektUsrModule == nullptr) {
         log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to load VektUsr.dll", number);
@@ -209,6 +211,7 @@ void Shutdown(DriverContext &context) {
     // TmxMessage lives in the library that goes now.
     context.statusText = nullptr;
     if (context.vektDllModule != nullptr) {
+        context.vektDllSymbols = {};
         if (!platform::freeLibrary(context.vektDllModule)) {
             log(kLevelNormal, "KDXLMR%02d: Shutdown() Free VektDll lib failed", number);
         }

@@ -60,8 +60,13 @@ std::uint16_t DisconnectChannel(DriverContext &context, int channel);
 const char *statusText(const DriverContext &context, std::int32_t status);
 
 // A library function by name, looked up now in VektDll.Dll; null when absent or not loaded.
+// The look-up searches the library's export table (the loader's search only for what the table
+// does not answer plainly), and the system's search alone when the table is not the module's.
 template <typename Function>
 Function libraryFunction(const DriverContext &context, const char *name) {
+    if (context.vektDllSymbols.library == context.vektDllModule) {
+        return platform::findFunction<Function>(context.vektDllSymbols, name);
+    }
     return platform::findFunction<Function>(context.vektDllModule, name);
 }
 

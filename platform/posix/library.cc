@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <mutex>
 #include <set>
@@ -160,6 +162,107 @@ void *findSymbol(LibraryHandle library, const char *name) {
         return nullptr;
     }
     return ::dlsym(library, name);
+}
+
+SymbolTable symbolTableOf(LibraryHandle library) {
+    SymbolTable table;
+    table.library = library;
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+    // Where a symbol's address is its image base plus its value (no function descriptors).
+    const link_map *map = library != nullptr ? linkMapOf(library) : nullptr;
+    if (map == nullptr || map->l_ld == nullptr) {
+        return table;
+    }
+    // The loader relocates these entries in place unless the dynamic section is read-only.
+    const auto address = [map](ElfW(Addr) value) {
+        return value < map->l_addr ? value + map->l_addr : value;
+    };
+    const ElfW(Sym) *symbols = nullptr;
+    const char *names = nullptr;
+    const std::uint16_t *versions = nullptr;
+    const std::uint32_t *hash = nullptr;
+    for (const ElfW(Dyn) *entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        switch (entry->d_tag) {
+        case DT_SYMTAB:
+            symbols = reinterpret_cast<const ElfW(Sym) *>(address(entry->d_un.d_ptr));
+            break;
+        case DT_STRTAB:
+            names = reinterpret_cast<const char *>(address(entry->d_un.d_ptr));
+            break;
+        case DT_VERSYM:
+            versions = reinterpret_cast<const std::uint16_t *>(address(entry->d_un.d_ptr));
+            break;
+        case DT_GNU_HASH:
+            hash = reinterpret_cast<const std::uint32_t *>(address(entry->d_un.d_ptr));
+            break;
+        default:
+            break;
+        }
+    }
+    if (symbols == nullptr || names == nullptr || hash == nullptr || hash[0] == 0 || hash[2] == 0) {
+        return table;
+    }
+    table.base = map->l_addr;
+    table.symbols = symbols;
+    table.names = names;
+    table.versions = versions;
+    table.hash = hash;
+#endif
+    return table;
+}
+
+void *findSymbol(const SymbolTable &table, const char *name) {
+    if (table.hash == nullptr || name == nullptr) {
+        return findSymbol(table.library, name);
+    }
+    // The GNU hash table: bucket count, first hashed symbol, Bloom filter words and shift, the
+    // filter, the buckets, then one hash per hashed symbol (bit 0 set on a chain's last).
+    const std::uint32_t bucketCount = table.hash[0];
+    const std::uint32_t firstHashed = table.hash[1];
+    const std::uint32_t bloomWords = table.hash[2];
+    const std::uint32_t bloomShift = table.hash[3];
+    const auto *bloom = reinterpret_cast<const ElfW(Addr) *>(table.hash + 4);
+    const auto *buckets = reinterpret_cast<const std::uint32_t *>(bloom + bloomWords);
+    const std::uint32_t *chain = buckets + bucketCount;
+
+    std::uint32_t hash = 5381;
+    for (const char *c = name; *c != '\0'; ++c) {
+        hash = hash * 33 + static_cast<unsigned char>(*c);
+    }
+    constexpr std::uint32_t kWordBits = sizeof(ElfW(Addr)) * 8;
+    const ElfW(Addr) word = bloom[hash / kWordBits % bloomWords];
+    const ElfW(Addr) mask = (ElfW(Addr){1} << (hash % kWordBits)) | (ElfW(Addr){1} << ((hash >> bloomShift) % kWordBits));
+    if ((word & mask) != mask) {
+        return findSymbol(table.library, name); // not the library's own
+    }
+    std::uint32_t index = buckets[hash % bucketCount];
+    if (index < firstHashed) {
+        return findSymbol(table.library, name);
+    }
+    const auto *symbols = static_cast<const ElfW(Sym) *>(table.symbols);
+    for (;; ++index) {
+        const std::uint32_t entryHash = chain[index - firstHashed];
+        if ((entryHash | 1u) == (hash | 1u) && std::strcmp(table.names + symbols[index].st_name, name) == 0) {
+            const ElfW(Sym) &symbol = symbols[index];
+            const unsigned type = ELF64_ST_TYPE(symbol.st_info);
+            const unsigned binding = ELF64_ST_BIND(symbol.st_info);
+            const std::uint16_t version = table.versions != nullptr ? table.versions[index] : 0;
+            // Only the plain case is answered here: a defined, unversioned, global or weak
+            // function or object. Everything else is the system loader's to decide.
+            const bool plain = symbol.st_shndx != SHN_UNDEF && symbol.st_shndx != SHN_ABS && symbol.st_value != 0 &&
+                               (type == STT_FUNC || type == STT_OBJECT || type == STT_NOTYPE) &&
+                               (binding == STB_GLOBAL || binding == STB_WEAK) && (version & 0x7FFFu) <= 1 &&
+                               (version & 0x8000u) == 0;
+            if (!plain) {
+                break;
+            }
+            return reinterpret_cast<void *>(table.base + symbol.st_value);
+        }
+        if ((entryHash & 1u) != 0) {
+            break;
+        }
+    }
+    return findSymbol(table.library, name);
 }
 
 std::string lastLoadError() { return std::string(t_lastLoadError); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -153,6 +154,39 @@ TEST(PlatformLoadLibrary, PinnedLibraryOutlivesItsLastFree) {
     EXPECT_TRUE(platform::pinLibraryContaining(platform::findSymbol(library, "KdxTestPinned")));
     EXPECT_TRUE(platform::freeLibrary(library));
     EXPECT_TRUE(isMapped(path));
+}
+
+// The export table answers exactly as the loader's look-up does: the library's own functions
+// and data, a dependency's export seen through the handle, names that are not there, and a
+// system library full of versioned and indirect symbols.
+TEST(PlatformSymbolTable, AnswersAsTheLoaderDoes) {
+    struct Library {
+        std::string path;
+        std::vector<const char *> names;
+    };
+    const std::vector<Library> libraries = {
+        {testLibrary("uses_accept"),
+         {"KdxTestDependencyEntry", "PlatformLibraryAttach", "KdxTestAttachCount", "nothing", "",
+          "KdxTestDependencyEntr", "KdxTestDependencyEntryX"}},
+        {"libm.so.6", {"cos", "sin", "exp", "log", "pow", "floor", "signgam", "frexp", "no_such_function"}},
+    };
+    for (const Library &library : libraries) {
+        platform::LibraryHandle handle = platform::loadLibrary(library.path);
+        ASSERT_NE(handle, nullptr) << library.path << ": " << platform::lastLoadError();
+        const platform::SymbolTable table = platform::symbolTableOf(handle);
+        EXPECT_EQ(table.library, handle);
+        EXPECT_NE(table.hash, nullptr) << library.path << ": a table of the form this platform reads";
+        for (const char *name : library.names) {
+            EXPECT_EQ(platform::findSymbol(table, name), platform::findSymbol(handle, name))
+                << library.path << " " << name;
+        }
+        EXPECT_NE(platform::findSymbol(table, library.names.front()), nullptr) << library.path;
+        EXPECT_EQ(platform::findSymbol(table, nullptr), nullptr);
+        platform::freeLibrary(handle);
+    }
+    const platform::SymbolTable empty = platform::symbolTableOf(nullptr);
+    EXPECT_EQ(empty.hash, nullptr);
+    EXPECT_EQ(platform::findSymbol(empty, "cos"), nullptr);
 }
 
 TEST(PlatformModulePath, NamesTheExecutable) {
