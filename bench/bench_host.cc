@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +45,10 @@ BenchHost::BenchHost() : binDirectory_(binDirectoryOfProgram()) {
     // An empty registry: the driver takes the library by bare name, which finds bin/VektDll.Dll,
     // the copy loaded here.
     ::setenv("KDX_REGISTRY_FILE", (workDirectory_ + "/registry.txt").c_str(), 1);
+    // A single-load guard of this build's own, as the tests have: another copy of the suite in
+    // use on the machine would otherwise make the library refuse to start.
+    ::setenv("VEKTCOM_MEMORY_MAP_NAME",
+             ("VektComBench-" + std::to_string(std::hash<std::string>{}(binDirectory_))).c_str(), 0);
     library_ = platform::loadLibrary(binDirectory_ + "/VektDll.Dll");
     if (library_ == nullptr) throw std::runtime_error("cannot load VektDll.Dll: " + platform::lastLoadError());
     plant_ = std::make_unique<tmxsim::Control>(library_);
