@@ -75,7 +75,8 @@ bool dialChannels(Host &host, const std::vector<ModemChannel> &channels, bool wi
             const ReadOutcome read = host.read(dial.status);
             if (read.sent && read.result == 0 && !dial.status.elements.empty()) dial.state = dial.status.elements[0];
             if (dial.state == kModemConnecting) dial.seenDialling = true;
-            if (dial.state == kModemConnected || dial.state == kModemSampling) {
+            // A dial with sampling is done once the driver has switched the sampling on.
+            if (dial.state == kModemSampling || (dial.state == kModemConnected && !withSampling)) {
                 dial.done = dial.connected = true;
             } else if (dial.state == kModemIdle && dial.seenDialling) {
                 dial.done = true; // the dial gave up
