@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "sim/kernel/tvxsim.h"
 #include "tmx.h"
+#include "tools/kdxhost/stored_values.h"
 #include "tools/kdxhost/text.h"
 #include "tools/kdxhost/values.h"
 
@@ -328,6 +329,11 @@ ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
     const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer;
     if (!encodeValues(tag.tag, tag.definition.dataType, count, values, buffer, outcome.error)) return outcome;
+    if (const auto reason = storedDifferently(tag.tag, tag.definition.dataType, values,
+                                              [this](const std::string &text) { return textToFfp(text); })) {
+        outcome.error = *reason;
+        return outcome;
+    }
     KdxBlockRecord record = blockRecordOf(tag, buffer);
     outcome.sent = true;
     outcome.result = send(*driver, KDX_BLOCK_WRITE, &record);
