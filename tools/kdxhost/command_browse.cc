@@ -41,11 +41,11 @@ int browseCommand(const Options &options) {
     }
     LogFile log;
     if (!logFile.empty()) {
-        if (log.open(logFile)) {
-            TvxSimSetLogCallback(&writeToLogFile, &log);
-        } else {
-            std::fprintf(stderr, "warning: cannot write the log file '%s'\n", options.host.logFile.c_str());
+        if (!log.open(logFile)) {
+            std::fprintf(stderr, "kdxhost: cannot write the log file '%s'\n", options.host.logFile.c_str());
+            return kExitUsage;
         }
+        TvxSimSetLogCallback(&writeToLogFile, &log);
     }
     Plugin plugin;
     if (!plugin.load(pluginPath)) {

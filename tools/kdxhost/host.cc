@@ -120,8 +120,11 @@ bool Host::open(const TagList &tags, std::string &error) {
         drivers_.push_back(std::move(driver));
     }
 
-    if (!options_.logFile.empty() && !logFile_.open(absolute(options_.logFile)))
-        warnings_.push_back("cannot write the log file '" + options_.logFile + "'");
+    // A log that cannot be written is found before anything runs, not after the run it missed.
+    if (!options_.logFile.empty() && !logFile_.open(absolute(options_.logFile))) {
+        error = "cannot write the log file '" + options_.logFile + "'";
+        return false;
+    }
     TvxSimSetLogCallback(&Host::onLog, this);
     if (TvxMkClient(kHostClientName, 1, 0, &clientId_) != TVX_OK) {
         clientId_ = 0;
