@@ -145,6 +145,10 @@ TEST(CheckReport, ListsFiftyOfAFileInLineOrderAndCountsTheRest) {
     EXPECT_EQ(lines[52], "s.scn: cannot read the scenario 's.scn'");
     EXPECT_EQ(lines[53], "s.scn:7: no tag 'X'");
     EXPECT_EQ(report.errors(), 62u);
+    CheckReport any;
+    any.addLocated(Severity::Error, "dir:1/tags.txt:12: bad");
+    any.addLocated(Severity::Error, "cannot read the tag list 'x'");
+    EXPECT_EQ(any.lines(), (std::vector<std::string>{"dir:1/tags.txt:12: bad", "cannot read the tag list 'x'"}));
     EXPECT_EQ(report.warnings(), 1u);
 }
 

@@ -25,6 +25,18 @@ void CheckReport::addLocated(const std::string &file, Severity severity, const s
     add(file, 0, severity, located);
 }
 
+void CheckReport::addLocated(Severity severity, const std::string &located) {
+    for (std::size_t colon = located.find(':'); colon != std::string::npos; colon = located.find(':', colon + 1)) {
+        std::size_t end = colon + 1;
+        while (end < located.size() && located[end] >= '0' && located[end] <= '9') ++end;
+        if (end > colon + 1 && located.compare(end, 2, ": ") == 0) {
+            addLocated(located.substr(0, colon), severity, located);
+            return;
+        }
+    }
+    add("", 0, severity, located);
+}
+
 std::size_t CheckReport::errors() const {
     return static_cast<std::size_t>(std::count_if(findings_.begin(), findings_.end(),
                                                   [](const Finding &f) { return f.severity == Severity::Error; }));
@@ -47,9 +59,10 @@ std::vector<std::string> CheckReport::lines() const {
                          [](const Finding *a, const Finding *b) { return a->line < b->line; });
         for (std::size_t k = 0; k < ofFile.size() && k < kListedPerFile; ++k) {
             const Finding &finding = *ofFile[k];
-            std::string text = file + ":";
+            std::string text = file.empty() ? std::string() : file + ":";
             if (finding.line > 0) text += std::to_string(finding.line) + ":";
-            text += finding.severity == Severity::Warning ? " warning: " : " ";
+            if (!text.empty()) text += " ";
+            text += finding.severity == Severity::Warning ? "warning: " : "";
             out.push_back(text + finding.message);
         }
         if (ofFile.size() > kListedPerFile) {

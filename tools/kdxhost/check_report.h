@@ -38,6 +38,9 @@ public:
     // A message already written as "file:line: text" (the parsers' form); one that does not
     // start with the file's name counts for the file as a whole.
     void addLocated(const std::string &file, Severity severity, const std::string &located);
+    // The same, the file being what comes before the first ":<line>: "; a message without one
+    // stands alone.
+    void addLocated(Severity severity, const std::string &located);
 
     std::size_t errors() const;
     std::size_t warnings() const;

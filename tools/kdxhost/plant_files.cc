@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/kdxhost/check_report.h"
 #include "tools/kdxhost/host.h"
 #include "tools/kdxhost/runner.h"
 #include "tools/kdxhost/text.h"
@@ -48,7 +49,10 @@ PlantFiles readPlantFiles(const std::string &plantDirectory, const std::string &
 }
 
 bool reportMistakes(const PlantFiles &files) {
-    for (const std::string &error : files.errors) std::fprintf(stderr, "kdxhost: %s\n", error.c_str());
+    // Listed as check lists them: at most the first mistakes of each file.
+    CheckReport report;
+    for (const std::string &error : files.errors) report.addLocated(Severity::Error, error);
+    report.print(stderr, "kdxhost: ");
     return files.errors.empty();
 }
 
