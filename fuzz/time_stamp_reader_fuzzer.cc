@@ -68,6 +68,17 @@ void defineGates() {
     }
 }
 
+// The kernel stand-in keeps the latest values of each gate. Filled to its limit, the history
+// frees as much as it takes for every further value, so that an input allocates no more than it
+// frees unless the driver leaks: libFuzzer's leak check then runs only when there is one.
+void fillGateHistories(std::uint8_t client) {
+    for (std::uint32_t gate = 0; gate < TvxSimGateCount(); ++gate) {
+        for (int k = 0; k < TVXSIM_HISTORY_LIMIT; ++k) {
+            FUZZ_CHECK(TvxPutGateVal(client, gate, 2, 0.0, 1, 0) == TVX_OK);
+        }
+    }
+}
+
 // What ColdStart does, and the connect that a block read makes before it reads time stamps.
 void coldStart(CTvxDrv &driver) {
     driver.timeStampBuffer = nullptr;
@@ -176,6 +187,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     g_driver = new HostObject;
     coldStart(**g_driver);
     defineGates();
+    fillGateHistories((*g_driver)->clientId);
     kdxfuzz::clearKernelLog();
     g_controllers->clearJournal();
     return 0;

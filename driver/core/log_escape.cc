@@ -21,23 +21,28 @@ bool hasControlCharacters(std::string_view text) {
 std::string escapeControlCharacters(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    escaped.reserve(text.size() + 8);
+    std::size_t plain = 0; // start of the run of bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (!isControl(c)) {
-            escaped += c;
-        } else if (c == '\n') {
+            continue;
+        }
+        escaped.append(text, plain, i - plain);
+        plain = i + 1;
+        if (c == '\n') {
             escaped += "\\n";
         } else if (c == '\r') {
             escaped += "\\r";
         } else if (c == '\t') {
             escaped += "\\t";
         } else {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0xF];
+            const auto byte = static_cast<unsigned char>(c);
+            const char hex[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            escaped.append(hex, sizeof hex);
         }
     }
+    escaped.append(text, plain);
     return escaped;
 }
 
