@@ -1,5 +1,6 @@
 #include "driver/core/kernel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -67,11 +68,10 @@ void log(int level, const char *format, ...) {
         return;
     }
     // The values in a line may come from a file, a tag or the library: one line stays one line.
-    if (hasControlCharacters(line)) {
-        err(level, "%s", escapeControlCharacters(line).c_str());
-    } else {
-        err(level, "%s", line);
-    }
+    char escaped[escapedSize(kLineSize)];
+    escapeControlCharacters(std::string_view(line, std::min<std::size_t>(length, sizeof line - 1)), escaped,
+                            sizeof escaped);
+    err(level, "%s", escaped);
 }
 
 std::uint16_t mkClient(const char *name, std::uint8_t *clientId) {

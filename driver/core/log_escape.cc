@@ -2,48 +2,28 @@
 
 namespace kdx {
 
-namespace {
-
-bool isControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte == 127;
-}
-
-} // namespace
-
-bool hasControlCharacters(std::string_view text) {
-    for (const char c : text) {
-        if (isControl(c)) return true;
-    }
-    return false;
-}
-
-std::string escapeControlCharacters(std::string_view text) {
+std::size_t escapeControlCharacters(std::string_view text, char *out, std::size_t size) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(text.size() + 8);
-    std::size_t plain = 0; // start of the run of bytes not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!isControl(c)) {
-            continue;
-        }
-        escaped.append(text, plain, i - plain);
-        plain = i + 1;
-        if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else if (c == '\t') {
-            escaped += "\\t";
+    std::size_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127) {
+            if (length + 1 >= size) break;
+            out[length++] = c;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            if (length + 2 >= size) break;
+            out[length++] = '\\';
+            out[length++] = c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
         } else {
-            const auto byte = static_cast<unsigned char>(c);
-            const char hex[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-            escaped.append(hex, sizeof hex);
+            if (length + 4 >= size) break;
+            out[length++] = '\\';
+            out[length++] = 'x';
+            out[length++] = kHex[byte >> 4];
+            out[length++] = kHex[byte & 0xF];
         }
     }
-    escaped.append(text, plain);
-    return escaped;
+    out[length] = '\0';
+    return length;
 }
 
 } // namespace kdx

@@ -219,8 +219,8 @@ TEST_F(DriverCoreConfiguration, SwitchesLogOnlyWhenOn) {
 TEST_F(DriverCoreConfiguration, EmptyReferenceGivesTheZeroCharacter) {
     HostDriver &host = start(39, "[Ch001]\nRef=\n");
     EXPECT_EQ(host.channel(1).referenceChar, '\0');
-    // The zero character ends the text the kernel receives.
-    EXPECT_THAT(channelLines(39, 1), ElementsAre("KDXLMR39: '"));
+    // Logged as such: escaped, so that the rest of the line is not lost.
+    EXPECT_THAT(channelLines(39, 1), ElementsAre("KDXLMR39: '\\x00' will be used as reference character for channel 001"));
 }
 
 TEST_F(DriverCoreConfiguration, ControlCharactersInValuesAreLoggedEscaped) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,9 +20,22 @@ TEST(DriverCoreLogEscape, ControlCharactersAreEscapedAndEverythingElseStays) {
         {"", ""},
     };
     for (const auto &c : kCases) {
-        EXPECT_EQ(kdx::escapeControlCharacters(c.text), c.escaped);
-        EXPECT_EQ(kdx::hasControlCharacters(c.text), c.text != c.escaped);
+        char out[kdx::escapedSize(16)];
+        ASSERT_LE(c.text.size(), 16u);
+        EXPECT_EQ(kdx::escapeControlCharacters(c.text, out, sizeof out), std::strlen(c.escaped));
+        EXPECT_STREQ(out, c.escaped);
     }
+}
+
+TEST(DriverCoreLogEscape, ATooSmallBufferCutsBetweenEscapes) {
+    char out[6];
+    EXPECT_EQ(kdx::escapeControlCharacters("ab\ncd", out, sizeof out), 5u);
+    EXPECT_STREQ(out, "ab\\nc");
+    EXPECT_EQ(kdx::escapeControlCharacters("abc\x01", out, sizeof out), 3u); // "\x01" would not fit
+    EXPECT_STREQ(out, "abc");
+    char one[1];
+    EXPECT_EQ(kdx::escapeControlCharacters("abc", one, sizeof one), 0u);
+    EXPECT_STREQ(one, "");
 }
 
 } // namespace
