@@ -166,9 +166,17 @@ StartupResult runLibraryLoop(CommunicationLibrary &library, std::string &library
             plain("Can't load TmxInitInterface()");
             return end(StartupResult::Ended);
         }
+        // The library is initialised from the start directory: what it looks up relative to the
+        // working directory (the stand-in's plant file) is found beside the configuration files.
+        platform::setCurrentDirectory(startDirectory);
         if (init() == 0) {
+            // Another directory may hold a library that works: asked for as after a library
+            // that is too old, instead of leaving the settings file to be edited by hand.
             plain("Can't initalize driver (VektDrv.exe)");
-            return end(StartupResult::Ended);
+            library.release();
+            ask = true;
+            restart = true;
+            continue;
         }
         return end(StartupResult::Ready);
     }

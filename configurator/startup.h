@@ -73,8 +73,10 @@ enum class StartupResult { Ready, Ended };
 bool acceptedLibraryVersion(std::int32_t version);
 
 // Finds, loads, checks and initialises the communication library. `libraryDirectory` holds
-// the directory from the settings file and ends as the directory in use. The working
-// directory is the start directory whenever this returns.
+// the directory from the settings file and ends as the directory in use. The files are loaded
+// with the library directory as working directory, the library is initialised with the start
+// directory. A library that fails to initialise is released and another directory is asked
+// for (then a restart). The working directory is the start directory whenever this returns.
 StartupResult runLibraryLoop(CommunicationLibrary &library, std::string &libraryDirectory,
                              const std::string &startDirectory, ConfiguratorSettings &settings, StartupHost &host);
 

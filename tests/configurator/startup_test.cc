@@ -138,7 +138,6 @@ TEST_F(LibraryLoopTest, MissingEntriesAndAFailingInitialisationEndTheProgram) {
         {"missing-TmxMessage", "Can't load TmxMessage()"},
         {"missing-TmxDllVersion", "Can't load TmxDllVersion()"},
         {"missing-TmxInitInterface", "Can't load TmxInitInterface()"},
-        {"init-fails", "Can't initalize driver (VektDrv.exe)"},
     };
     for (const auto &entry : cases) {
         host.messages.clear();
@@ -150,6 +149,40 @@ TEST_F(LibraryLoopTest, MissingEntriesAndAFailingInitialisationEndTheProgram) {
         EXPECT_EQ(host.messages[0].buttons, cfg::MessageButtons::Ok);
         library.release();
     }
+}
+
+TEST_F(LibraryLoopTest, ALibraryThatFailsToInitialiseOffersAnotherDirectory) {
+    std::string libraryDirectory = cfgtest::variantDirectory("init-fails");
+    host.choices = {good};
+    EXPECT_EQ(run(libraryDirectory), cfg::StartupResult::Ended);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Can't initalize driver (VektDrv.exe)");
+    EXPECT_EQ(host.messages[0].buttons, cfg::MessageButtons::Ok);
+    EXPECT_EQ(host.dialogs, 1);
+    EXPECT_EQ(host.messages[1].text, kRestart);
+    EXPECT_EQ(storedDirectory(), good);
+    EXPECT_FALSE(library.loaded());
+
+    // Cancel in the directory dialog ends the program without a further message.
+    host.messages.clear();
+    libraryDirectory = cfgtest::variantDirectory("init-fails");
+    EXPECT_EQ(run(libraryDirectory), cfg::StartupResult::Ended);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.dialogs, 2);
+}
+
+TEST_F(LibraryLoopTest, TheLibraryIsInitialisedFromTheStartDirectory) {
+    // The stand-in reads the plant file beside the configuration files, not the one (none
+    // here) of the directory the files were loaded from.
+    directory.write("TmxPlant.ini", cfgtest::crlf({"[Controller.Here]", "Port=TMX_COM", "Device=1", "Station=1"}));
+    std::string libraryDirectory = good;
+    ASSERT_EQ(run(libraryDirectory), cfg::StartupResult::Ready);
+    const tmxsim::Control control(library.vektDll());
+    ASSERT_TRUE(control.bound()) << control.missing();
+    const std::vector<tmxsim::JournalEntry> inits = control.journal("TmxInitInterface");
+    ASSERT_FALSE(inits.empty());
+    EXPECT_EQ(inits.back().arguments, "plant=" + start + "/TmxPlant.ini");
+    EXPECT_EQ(control.connection("Here").handles, 0) << "the controller of that file exists";
 }
 
 TEST_F(LibraryLoopTest, VersionsByTheRemainderOfTheirValue) {
