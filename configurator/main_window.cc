@@ -307,8 +307,13 @@ void CConfiguratorDlg::onAdd() {
     entry.setDefaultModemOptions();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    buildRow(m_ui->channelList->insertRow(number), number);
+    QTreeWidgetItem *row = m_ui->channelList->insertRow(number);
+    buildRow(row, number);
     QApplication::restoreOverrideCursor();
+    // The new channel is the one worked on next: selected and in view, as a click would leave it.
+    m_ui->channelList->setCurrentItem(row);
+    m_ui->channelList->scrollToItem(row);
+    onListClicked();
 }
 
 void CConfiguratorDlg::onModify() {
@@ -343,8 +348,10 @@ void CConfiguratorDlg::onRemove() {
         entry.setDefined(false);
         entry.setComment({});
     }
-    // No row is selected any more, so nothing is left for the channel buttons to act on.
+    // No row is selected any more: nothing is left for the channel buttons to act on, and the
+    // example names no channel.
     setChannelButtons(false, false);
+    updateExample();
 }
 
 void CConfiguratorDlg::onReference() {

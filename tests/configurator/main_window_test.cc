@@ -85,6 +85,16 @@ TEST_F(MainWindowTest, ATooOldLibraryAsksForAnotherAndWantsARestart) {
     EXPECT_EQ(cfg::ConfiguratorSettings(directory.path()).libraryDirectory(), library);
 }
 
+TEST_F(MainWindowTest, ALibraryThatCannotInitialiseOffersTheDirectoryDialogAgain) {
+    useLibrary(cfgtest::variantDirectory("init-fails"));
+    window = std::make_unique<CConfiguratorDlg>();
+    auto done = cfgtest::whenModal("CDirectoryDlg", chooseOther(library));
+    EXPECT_FALSE(window->initialize());
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(messageTexts(), (std::vector<QString>{QStringLiteral("Can't initalize driver (VektDrv.exe)"), kRestart}));
+    EXPECT_EQ(cfg::ConfiguratorSettings(directory.path()).libraryDirectory(), library);
+}
+
 TEST_F(MainWindowTest, ALibraryWithoutTheChannelSetupQueryEndsTheProgram) {
     useLibrary(cfgtest::variantDirectory("missing-TmxGetChannelSetup"));
     window = std::make_unique<CConfiguratorDlg>();
@@ -290,6 +300,28 @@ TEST_F(MainWindowTest, RemoveDeletesTheRowAndTheEntry) {
     EXPECT_TRUE(prompter.messages.empty()); // without asking
     EXPECT_EQ(list()->selectedRow(), nullptr);
     EXPECT_TRUE(buttonsDisabled());
+    // The example follows: no channel is selected any more.
+    EXPECT_EQ(ui().example->text(), QStringLiteral("<font color=\"gray\">null</font>"));
+}
+
+TEST_F(MainWindowTest, AnAddedChannelIsSelectedAndInView) {
+    std::string file;
+    for (int number = 0; number < 60; ++number) {
+        char section[16];
+        std::snprintf(section, sizeof section, "[Ch%03d]", number);
+        file += cfgtest::crlf({section, "Port=TMX_COM"});
+    }
+    startWith(file);
+    clickRow(0);
+    withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+    QTreeWidgetItem *added = list()->rowOf(60);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(list()->selectedRow(), added);
+    EXPECT_TRUE(list()->viewport()->rect().contains(list()->visualItemRect(added)));
+    EXPECT_TRUE(buttonsEnabled(false));
+    EXPECT_EQ(window->selectedChannel(), 60);
+    EXPECT_EQ(ui().example->text(), QStringLiteral("<font color=\"red\">060</font><font color=\"blue\">R</font>"
+                                                   "<font color=\"green\">0100</font>"));
 }
 
 TEST_F(MainWindowTest, RenumberingMovesTheWholeEntry) {
