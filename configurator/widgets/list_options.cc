@@ -15,6 +15,11 @@ CListOptionsCombo::CListOptionsCombo(QWidget *parent) : QComboBox(parent) {
 
 void CListOptionsCombo::setValueText(const QString &text) { setCurrentIndex(findText(text, Qt::MatchExactly)); }
 
+void CListOptionsCombo::hidePopup() {
+    QComboBox::hidePopup();
+    emit popupClosed();
+}
+
 CListOptionsBooleanCombo::CListOptionsBooleanCombo(QWidget *parent) : CListOptionsCombo(parent) {
     addItems({QStringLiteral("True"), QStringLiteral("False")});
 }
@@ -128,6 +133,10 @@ void CListOptionsCtrl::startEdit(int row) {
     widget->setFont(m_editorFont);
     editor->setValueText(item->text(item->valueColumn));
     widget->installEventFilter(this);
+    // A pick in the entries' list ends there: Up and Down go on moving through the rows.
+    if (auto *combo = qobject_cast<CListOptionsCombo *>(widget)) {
+        connect(combo, &CListOptionsCombo::popupClosed, this, [this]() { setFocus(Qt::OtherFocusReason); });
+    }
     setItemWidget(item, item->valueColumn, widget);
     widget->show();
     m_editor = editor;

@@ -4,7 +4,8 @@
 // Mouse: a click on a row commits a running edit, selects the row and starts its edit. Keys:
 // Up and Down do the same for the next row (never past the first or last), Right gives the
 // editor the focus, Left in a drop-down editor gives it back to the list. The list keeps the
-// focus while an edit starts, so that the keys go on moving through the rows.
+// focus while an edit starts, so that the keys go on moving through the rows; it takes the
+// focus back when a drop-down's entries close, however the entry was picked.
 //
 // Editor kinds built here: CListOptionsCombo (drop-down list) with CErrorComboBox and
 // CListOptionsBooleanCombo, and CListOptionsEdit (one-line edit).
@@ -41,6 +42,11 @@ public:
     QWidget *editorWidget() override { return this; }
     void setValueText(const QString &text) override;
     QString valueText() const override { return currentText(); }
+    void hidePopup() override;
+
+signals:
+    // The entries' list closed, with a choice or without.
+    void popupClosed();
 };
 
 // "True" and "False".

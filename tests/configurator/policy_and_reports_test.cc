@@ -1,7 +1,9 @@
 // The dialogs behind Ctrl+Shift+A, "Test connection..." and "More examples...", opened from
 // the main window and clicked through: the error policy from a file to the dialogs and back,
 // the connection test against a simulated controller, the example addresses.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <cstring>
@@ -182,6 +184,40 @@ TEST_F(PolicyAndReportsTest, OkAndCancelAfterTheStatusDialog) {
     ASSERT_TRUE(start());
     EXPECT_EQ(shownClass(QStringLiteral("TMX_NORESP")), QStringLiteral("TEMP_ERROR"));
     EXPECT_EQ(shownClass(QStringLiteral("TMX_OK")), QStringLiteral("RECOVERY_ERROR"));
+}
+
+TEST_F(PolicyAndReportsTest, AfterAPickWithTheMouseUpAndDownMoveThroughTheRows) {
+    startWith(cfgtest::crlf({"[Ch000]", "Ref=0"}));
+    advancedSettings([&](CAdvancedSettingsDlg &advanced) {
+        clickOption(advanced.ui().errorHandling);
+        statusDialog(advanced, [](CStatusErrorsDlg &status) {
+            CListOptionsCtrl &list = *status.ui().list;
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
+            auto *box = dynamic_cast<QComboBox *>(list.editor());
+            ASSERT_NE(box, nullptr);
+            // Open the entries with a click on the drop-down, pick one with a click.
+            QTest::mouseClick(box, Qt::LeftButton);
+            ASSERT_TRUE(cfgtest::waitFor([&] { return box->view()->isVisible(); }));
+            QAbstractItemView *entries = box->view();
+            const QModelIndex recovery = entries->model()->index(2, 0);
+            // The pointer moves to the entry first, as a hand does.
+            QTest::mouseMove(entries->viewport(), entries->visualRect(recovery).center());
+            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(recovery).center());
+            ASSERT_TRUE(cfgtest::waitFor([&] { return !entries->isVisible(); }));
+            EXPECT_EQ(box->currentText(), QStringLiteral("RECOVERY_ERROR"));
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(list.selectedRow(), 2);
+            EXPECT_EQ(list.editedRow(), 2);
+            EXPECT_EQ(list.valueText(1), QStringLiteral("RECOVERY_ERROR"));
+            EXPECT_EQ(list.valueText(2), QStringLiteral("TEMP_ERROR"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            EXPECT_EQ(list.selectedRow(), 1);
+            EXPECT_EQ(list.valueText(2), QStringLiteral("TEMP_ERROR"));
+            status.reject();
+        });
+        advanced.reject();
+    });
 }
 
 TEST_F(PolicyAndReportsTest, AnotherFileWithoutErrorsKeepsTheClasses) {
