@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScreen>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
@@ -118,7 +119,10 @@ BrowseDialog::BrowseDialog(BrowseModel &model, QWidget *parent)
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     refresh();
-    adjustSize();
+    // As wide as the channel entries need (adjustSize stops at two thirds of the screen).
+    QSize size = sizeHint();
+    if (const QScreen *screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 BrowseDialog::~BrowseDialog() {

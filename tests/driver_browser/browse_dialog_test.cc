@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <thread>
@@ -146,6 +148,21 @@ TEST_F(BrowseDialogTest, PresetDialogShowsTheModel) {
     EXPECT_EQ(enabledWidgets(plain), "channel resource address addressSpin bitBox");
     const QString file = screenshot(&plain, QStringLiteral("browse_dialog_001R0012"));
     EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(BrowseDialogTest, TheClosedChannelBoxShowsItsEntriesWhole) {
+    defineChannel(1, 1, 'Q', "Press, serial line COM1, Olan station 1, hall B north side");
+    open("001R0012");
+    kdx::BrowseDialog dialog(model_);
+    showActive(dialog);
+    auto *channels = child<QComboBox>(dialog, "channelList");
+    QStyleOptionComboBox option;
+    option.initFrom(channels);
+    const QRect field = channels->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, channels);
+    for (const QString &entry : items(channels)) {
+        EXPECT_LE(channels->fontMetrics().horizontalAdvance(entry), field.width()) << entry.toStdString();
+    }
+    screenshot(&dialog, QStringLiteral("browse_dialog_long_comment"));
 }
 
 TEST_F(BrowseDialogTest, UserInputReachesTheModelAndOkReturnsTheAddress) {
