@@ -38,7 +38,8 @@ void CChannelList::createColumns() {
         headerItem()->setToolTip(i, titles[i]);
         // The widths were chosen for a narrower dialog font: a title never ends up cut.
         const int title = header()->fontMetrics().horizontalAdvance(titles[i]) + 14;
-        setColumnWidth(i, std::max(kColumns[i].width, title));
+        m_fullWidths[i] = std::max(kColumns[i].width, title);
+        setColumnWidth(i, m_fullWidths[i]);
     }
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(true);
@@ -47,6 +48,36 @@ void CChannelList::createColumns() {
     sortByColumn(cfg::ColumnChannel, Qt::AscendingOrder);
     header()->setSortIndicatorShown(false);
     header()->setSectionsClickable(false);
+    fitColumns();
+}
+
+void CChannelList::fitColumns() {
+    const int available = viewport()->width();
+    if (available <= 0 || m_fullWidths[0] == 0) return;
+    int full = 0;
+    int base = 0;
+    for (int i = 0; i < cfg::kColumnCount; ++i) {
+        if (i == cfg::ColumnComment) continue;
+        full += m_fullWidths[i];
+        base += kColumns[i].width;
+    }
+    const int room = available - kMinimumCommentWidth;
+    for (int i = 0; i < cfg::kColumnCount; ++i) {
+        if (i == cfg::ColumnComment) continue;
+        int width = m_fullWidths[i];
+        if (room < full) {
+            // Between the base widths (room too small for them: those) and the full ones.
+            const int extra = m_fullWidths[i] - kColumns[i].width;
+            width = kColumns[i].width + (room <= base ? 0 : extra * (room - base) / std::max(1, full - base));
+        }
+        setColumnWidth(i, width);
+    }
+    setColumnWidth(cfg::ColumnComment, std::max(m_fullWidths[cfg::ColumnComment], kMinimumCommentWidth));
+}
+
+void CChannelList::resizeEvent(QResizeEvent *event) {
+    QTreeWidget::resizeEvent(event);
+    fitColumns();
 }
 
 QTreeWidgetItem *CChannelList::rowOf(int number) const {

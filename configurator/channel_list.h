@@ -33,6 +33,8 @@ public:
         int width;
     };
     static const ColumnSpec kColumns[cfg::kColumnCount];
+    // What the Comment column keeps at least while the list is narrower than all columns.
+    static constexpr int kMinimumCommentWidth = 160;
 
 signals:
     // A mouse press in the list, on a row or on the empty space below the rows, or a key that
@@ -41,5 +43,12 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Narrower than all columns at their full widths, the columns before Comment give up what
+    // their titles need beyond their base widths, so that Comment stays in view.
+    void fitColumns();
+    int m_fullWidths[cfg::kColumnCount] = {};
 };

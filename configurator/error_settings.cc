@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "configurator/resources.h"
 #include "configurator/widgets/list_options.h"
@@ -57,12 +61,29 @@ CStatusErrorsDlg::CStatusErrorsDlg(cfg::ErrorTable &table, QWidget *parent)
     for (const cfg::ErrorCodeEntry &entry : m_table) {
         const int row = list.addRow({latin1(entry.name), latin1(entry.description), latin1(cfg::errorClassName(entry.errorClass))});
         list.setRowEditor(row, &createListOptionsEditor<CErrorComboBox>, kValueColumn);
-        // The column is narrower than most descriptions.
         list.topLevelItem(row)->setToolTip(1, latin1(entry.description));
     }
+    // The descriptions are shown whole: the column takes the longest, the dialog grows to show
+    // all three columns, as far as the screen allows. A narrower list cuts a text in its
+    // middle, so that the code in brackets at its end stays in view.
+    list.setTextElideMode(Qt::ElideMiddle);
+    const QFontMetrics metrics(list.font());
+    int widest = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        widest = std::max(widest, metrics.horizontalAdvance(list.text(row, kDescriptionColumn)));
+    }
+    // The cell's text margins on both sides, and a little air.
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 6;
+    list.setColumnWidth(kDescriptionColumn, std::max(list.columnWidth(kDescriptionColumn), widest + margins));
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &CStatusErrorsDlg::accept);
     connect(m_ui->buttons, &QDialogButtonBox::rejected, this, &CStatusErrorsDlg::reject);
-    resize(sizeHint().expandedTo(QSize(560, 480)));
+    int columns = 0;
+    for (int column = 0; column < list.columnCount(); ++column) columns += list.columnWidth(column);
+    const int around = sizeHint().width() - list.minimumWidth();
+    const int listWidth = columns + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    QSize wanted = sizeHint().expandedTo(QSize(listWidth + around, 480));
+    if (const QScreen *screen = this->screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    resize(wanted);
 }
 
 CStatusErrorsDlg::~CStatusErrorsDlg() = default;

@@ -37,6 +37,7 @@ private:
 class CStatusErrorsDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kDescriptionColumn = 1;
     static constexpr int kValueColumn = 2;
 
     explicit CStatusErrorsDlg(cfg::ErrorTable &table, QWidget *parent = nullptr);

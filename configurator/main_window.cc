@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTreeWidgetItem>
 
@@ -60,7 +61,10 @@ CConfiguratorDlg::~CConfiguratorDlg() {
 
 void CConfiguratorDlg::setUpControls() {
     setWindowIcon(cfg::programIcon());
-    resize(1100, 700);
+    // The size the window was laid out for, on screens smaller than that the screen.
+    QSize size(1100, 700);
+    if (const QScreen *screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     m_ui->sideBitmap->setPixmap(cfg::resourcePixmap(cfg::kBitmapMain));
     m_ui->channelList->createColumns();
 
