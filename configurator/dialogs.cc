@@ -117,7 +117,7 @@ CDirectoryDlg::CDirectoryDlg(QWidget *parent) : QDialog(parent), m_ui(std::make_
     m_ui->banner->setBackgroundColour(kBannerBackground);
     m_ui->banner->setTextColour(kBannerText);
     m_ui->picture->setPixmap(cfg::resourcePixmap(cfg::kBitmapDirectory));
-    m_ui->buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("Help"));
+    m_ui->buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Help"));
 
     m_choices = new QButtonGroup(this);
     m_choices->setExclusive(true);

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -65,6 +66,8 @@ CRichTextLabel::CRichTextLabel(QWidget *parent)
 void CRichTextLabel::setText(const QString &markup) {
     m_markup = markup;
     m_document = richtext::parse(markup);
+    // A label with a link is reached with Tab like a button; one without stays passive.
+    setFocusPolicy(m_document.links.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     m_layoutValid = false;
     updateGeometry();
     repaint();
@@ -231,6 +234,32 @@ void CRichTextLabel::paintEvent(QPaintEvent *) {
     for (const Rule &rule : current.rules) {
         painter.fillRect(QRect(0, rule.y - rule.size / 2, width(), rule.size), rule.colour);
     }
+    if (hasFocus() && !current.links.empty()) {
+        // The focus is shown around the links, the part that Enter and Space activate.
+        QRect links;
+        for (const LinkArea &link : current.links) links = links.united(link.rect);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(links.adjusted(-2, 0, 1, 0).intersected(rect().adjusted(0, 0, -1, -1)));
+    }
+}
+
+void CRichTextLabel::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // The keys open the first link, as a click on it does (the program's labels carry one).
+        if (!m_document.links.isEmpty()) {
+            activate(m_document.links.front());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CRichTextLabel::mouseMoveEvent(QMouseEvent *event) {

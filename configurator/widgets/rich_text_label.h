@@ -1,7 +1,8 @@
 // CRichTextLabel: a passive label that draws a small subset of HTML (see rich_text.h) and
 // lets its links be clicked. A link to "app:NAME" is a command of the program: it is sent, as
 // a CAppCommandEvent, to the window registered under that name; any other target opens with
-// the desktop's default handler.
+// the desktop's default handler. A label with a link takes the focus with Tab; Enter and Space
+// then activate its first link.
 #pragma once
 
 #include <QColor>
@@ -92,6 +93,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -171,7 +171,7 @@ TEST_F(DirectoryDialogTest, HelpOpensTheShippedPageAtItsTopic) {
     dialog.show();
     QPushButton *help = dialog.ui().buttons->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->text(), QStringLiteral("Help"));
+    EXPECT_EQ(help->text(), QStringLiteral("&Help"));
     help->click();
     ASSERT_NE(CHelpWindow::current(), nullptr);
     EXPECT_TRUE(CHelpWindow::current()->isVisible());
