@@ -242,29 +242,10 @@ void SetChannelDefaults(DriverContext &context, int channel) {
 }
 
 int FindChannelByReference(const DriverContext &context, char c) {
-    if (c == '\0') {
-        return -1;
-    }
-    // The configurator's reference set holds 'a' and 'A' as two references, so the exact
-    // character wins; the other case only serves files whose tags were written in it.
-    const auto u = static_cast<unsigned char>(c);
-    const char otherCase = static_cast<char>(u >= 'a' && u <= 'z'   ? u - 'a' + 'A'
-                                             : u >= 'A' && u <= 'Z' ? u - 'A' + 'a'
-                                                                    : u);
-    int otherCaseChannel = -1;
-    for (int channel = 0; channel < kChannelCount; ++channel) {
+    return config::findChannelByReference(c, kChannelCount, [&context](int channel) {
         const ChannelRecord &record = context.channels[channel];
-        if (record.defined == 0) {
-            continue;
-        }
-        if (record.referenceChar == c) {
-            return channel;
-        }
-        if (otherCaseChannel == -1 && otherCase != c && record.referenceChar == otherCase) {
-            otherCaseChannel = channel;
-        }
-    }
-    return otherCaseChannel;
+        return record.defined != 0 ? record.referenceChar : '\0';
+    });
 }
 
 } // namespace kdx

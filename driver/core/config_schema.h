@@ -78,6 +78,33 @@ inline constexpr std::array<ErrorClassName, 3> kErrorClassNames{
 inline constexpr std::string_view kReferenceCharacters =
     "0123456789abcdefghijklmnopqrstuwxyzABCDEFGHIJKLMNOPQRSTUWXYZ";
 
+// The channel a reference character names, given each channel's reference (zero for a channel
+// that is not defined or has none): the lowest whose reference is exactly c; when none has it,
+// the lowest whose reference is c in the other case; -1 when none. The configurator's reference
+// set holds 'a' and 'A' as two references, so the exact character wins; the other case only
+// serves files whose tags were written in it.
+template <typename ReferenceOf>
+int findChannelByReference(char c, int channelCount, ReferenceOf referenceOf) {
+    if (c == '\0') {
+        return -1;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    const char otherCase = static_cast<char>(u >= 'a' && u <= 'z'   ? u - 'a' + 'A'
+                                             : u >= 'A' && u <= 'Z' ? u - 'A' + 'a'
+                                                                    : u);
+    int otherCaseChannel = -1;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const char reference = referenceOf(channel);
+        if (reference == c) {
+            return channel;
+        }
+        if (otherCaseChannel == -1 && otherCase != c && reference == otherCase) {
+            otherCaseChannel = channel;
+        }
+    }
+    return otherCaseChannel;
+}
+
 // ---- keys of a channel section --------------------------------------------------------------
 
 // The configurator's first key of a section, with an empty value; readers ignore it.

@@ -53,15 +53,16 @@ TEST_F(ChannelMapTest, ThreeDigitChannelsAndModems) {
     EXPECT_FALSE(map.isModemChannel(-1));
 }
 
-TEST_F(ChannelMapTest, ReferenceCharactersFindTheLowestChannelInEitherCase) {
+TEST_F(ChannelMapTest, ReferenceCharactersFindTheExactCaseFirstThenTheOther) {
     const ChannelMap map = readChannelMap(write("[General]\nADDRESS=CHAR\n"
                                                 "[Ch003]\nRef=b\nUseModem=1\n"
                                                 "[Ch002]\nRef=B\n"
                                                 "[Ch004]\nRef=Kx\n"));
     EXPECT_TRUE(map.referenceMode);
     EXPECT_EQ(map.channelOf("BR0001"), 2);
-    EXPECT_EQ(map.channelOf("bR0001"), 2);
-    EXPECT_EQ(map.channelOf("kR0001"), 4);
+    EXPECT_EQ(map.channelOf("bR0001"), 3); // a lower channel with the other case does not win
+    EXPECT_EQ(map.channelOf("kR0001"), 4); // no exact 'k': the other case serves
+    EXPECT_EQ(map.channelOf("KR0001"), 4);
     EXPECT_EQ(map.channelOf("ZR0001"), std::nullopt);
     EXPECT_EQ(map.channelOf(""), std::nullopt);
     EXPECT_TRUE(map.isModemChannel(3));

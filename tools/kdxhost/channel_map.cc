@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "driver/core/config_schema.h"
 #include "platform/profile.h"
 
 namespace kdxhost {
@@ -31,14 +32,12 @@ std::optional<std::string> value(const std::string &file, const std::string &sec
 std::optional<int> ChannelMap::channelOf(std::string_view address) const {
     if (address.empty()) return std::nullopt;
     if (referenceMode) {
-        const auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(address[0])));
-        const auto lower = static_cast<char>(std::tolower(static_cast<unsigned char>(address[0])));
-        for (int channel = 0; channel < 256; ++channel) {
-            const char ref = reference[static_cast<std::size_t>(channel)];
-            if (defined[static_cast<std::size_t>(channel)] && ref != '\0' && (ref == upper || ref == lower))
-                return channel;
-        }
-        return std::nullopt;
+        const int channel = kdx::config::findChannelByReference(address[0], static_cast<int>(defined.size()), [this](int c) {
+            const auto index = static_cast<std::size_t>(c);
+            return defined[index] ? reference[index] : '\0';
+        });
+        if (channel < 0) return std::nullopt;
+        return channel;
     }
     if (address.size() < 3) return std::nullopt;
     int channel = 0;

@@ -19,7 +19,7 @@ struct ChannelMap {
     std::array<char, 256> reference{};
 
     // The channel an address names, by the rules of the driver's address check (three digits,
-    // or the lowest defined channel with that reference character in either case); nothing
+    // or the defined channel with that reference character, the exact case first); nothing
     // when the address names none.
     std::optional<int> channelOf(std::string_view address) const;
     bool isModemChannel(int channel) const {
