@@ -12,14 +12,6 @@
 
 namespace kdxhost {
 
-// "YYYY-MM-DDTHH:MM:SS.mmmZ" of a wall-clock time in milliseconds.
-std::string isoTime(std::int64_t unixMilliseconds);
-
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csvField(const std::string &text);
-// A JSON string literal with the escapes it needs.
-std::string jsonString(const std::string &text);
-
 class CycleWriter {
 public:
     CycleWriter(std::FILE *out, OutputFormat format, bool hex) : out_(out), format_(format), hex_(hex) {}
