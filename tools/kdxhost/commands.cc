@@ -15,8 +15,9 @@ const Command kCommands[] = {
      "host log lines the call produced. Exit status 1 when the plug-in answers a non-zero result.\n"},
     {"check", checkCommand, kHostOptions, 1, 2, "[options] PLANT_DIR [SCENARIO]",
      "read the plant's files (and a scenario) and report every mistake",
-     "Reads everything a run would read and reports each mistake as 'file:line: message'.\n"
-     "Nothing is run. Exit status 2 when there is any mistake.\n"},
+     "Reads everything a run would read, has every tag's address checked by the plug-in and\n"
+     "reports each mistake as 'file:line: message' ('file:line: warning: message' for what a\n"
+     "reader ignores or replaces). The plant is not run. Exit status 2 when there is any.\n"},
     {"run", runCommand, kHostOptions | kOutputOptions, 2, 2, "[options] PLANT_DIR SCENARIO",
      "start the plant's drivers, run the scenario's steps, end the drivers",
      "Cold-starts the drivers of the plant, has every tag's address checked, runs the steps\n"
