@@ -215,7 +215,7 @@ private:
                 continue;
             }
             if (!inList) {
-                warn(entry.line, "key '" + entry.key + "' lies beyond the " + std::to_string(config::kKeyListSize) +
+                warn(entry.line, "key '" + printable(entry.key) + "' lies beyond the " + std::to_string(config::kKeyListSize) +
                                      " characters of key names the driver reads of a section: it is ignored");
                 continue;
             }

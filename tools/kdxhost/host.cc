@@ -177,7 +177,7 @@ bool Host::open(const TagList &tags, std::string &error) {
     }
     // Each message names the file and line itself.
     for (const std::string &line : splitLines(plant_->plantMessages())) {
-        if (!line.empty()) warnings_.push_back(line);
+        if (!line.empty()) warnings_.push_back(printable(line)); // values as written, control characters too
     }
 
     KdxInfo info{};
