@@ -10,6 +10,7 @@
 #include "tools/kdxhost/commands.h"
 #include "tools/kdxhost/config_check.h"
 #include "tools/kdxhost/plant_files.h"
+#include "tools/kdxhost/refusals.h"
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {
@@ -95,23 +96,29 @@ private:
     void checkAddresses(Host &host) {
         for (const DriverState &driver : host.drivers()) {
             if (driver.coldStartResult != 0) {
-                report_.error(tagFile_, firstTagLine(files_.tags, driver.number),
-                              (driver.channels.fileFound ? std::string()
-                                                         : "no " + configurationFileName(driver.number) +
-                                                               " in the plant directory: ") +
-                                  "the cold start of driver " + std::to_string(driver.number) + " fails (result " +
-                                  std::to_string(driver.coldStartResult) + "): " + lastLines(driver.coldStartLog) +
-                                  "; its tags are not checked");
+                const bool known = std::any_of(files_.scenario.steps.begin(), files_.scenario.steps.end(), [&](const Step &step) {
+                    return step.kind == StepKind::ExpectStart && step.number == driver.number && step.number2 != 0;
+                });
+                report_.add(tagFile_, firstTagLine(files_.tags, driver.number), known ? Severity::Warning : Severity::Error,
+                            (driver.channels.fileFound ? std::string()
+                                                       : "no " + configurationFileName(driver.number) +
+                                                             " in the plant directory: ") +
+                                "the cold start of driver " + std::to_string(driver.number) + " fails (result " +
+                                std::to_string(driver.coldStartResult) + "): " + lastLines(driver.coldStartLog) +
+                                "; its tags are not checked" + (known ? "; the scenario expects it" : ""));
             }
         }
+        // A refusal the scenario expects does not fail its run: it is only worth a warning.
+        const auto expected = expectedRefusals(files_.scenario);
         for (const TagState &tag : host.tags()) {
             if (tag.accepted()) continue;
             const DriverState *driver = host.findDriver(tag.definition.driverNumber);
             if (driver == nullptr || driver->coldStartResult != 0) continue;
-            report_.error(tagFile_, tag.definition.line,
-                          "the driver refuses the address '" + printable(tag.definition.address) + "' of tag '" +
-                              tag.definition.name + "' (result " + std::to_string(tag.checkResult) +
-                              "): " + lastLines(tag.checkLog));
+            const bool known = expected.count(tag.definition.name) != 0;
+            report_.add(tagFile_, tag.definition.line, known ? Severity::Warning : Severity::Error,
+                        "the driver refuses the address '" + printable(tag.definition.address) + "' of tag '" +
+                            tag.definition.name + "' (result " + std::to_string(tag.checkResult) +
+                            "): " + lastLines(tag.checkLog) + (known ? "; the scenario expects it" : ""));
         }
     }
 
