@@ -4,6 +4,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace {
+// What a header section needs around its title: with air, and at the least.
+constexpr int kTitleMargin = 14;
+constexpr int kTightTitleMargin = 6;
+} // namespace
+
 const CChannelList::ColumnSpec CChannelList::kColumns[cfg::kColumnCount] = {
     {"Channel", Qt::AlignHCenter, 55},
     {"Ref", Qt::AlignHCenter, 33},
@@ -37,7 +43,7 @@ void CChannelList::createColumns() {
         headerItem()->setTextAlignment(i, kColumns[i].alignment | Qt::AlignVCenter);
         headerItem()->setToolTip(i, titles[i]);
         // The widths were chosen for a narrower dialog font: a title never ends up cut.
-        const int title = header()->fontMetrics().horizontalAdvance(titles[i]) + 14;
+        const int title = header()->fontMetrics().horizontalAdvance(titles[i]) + kTitleMargin;
         m_fullWidths[i] = std::max(kColumns[i].width, title);
         setColumnWidth(i, m_fullWidths[i]);
     }
@@ -71,6 +77,10 @@ void CChannelList::fitColumns() {
             width = kColumns[i].width + (room <= base ? 0 : extra * (room - base) / std::max(1, full - base));
         }
         setColumnWidth(i, width);
+        // A title that no longer fits ends in "..." (the tooltip keeps it whole); cut by the
+        // section alone, a right-aligned title would lose its beginning.
+        const QString title = QString::fromLatin1(kColumns[i].title);
+        headerItem()->setText(i, header()->fontMetrics().elidedText(title, Qt::ElideRight, width - kTightTitleMargin));
     }
     setColumnWidth(cfg::ColumnComment, std::max(m_fullWidths[cfg::ColumnComment], kMinimumCommentWidth));
 }

@@ -37,8 +37,15 @@ TEST_F(DefaultSizeTest, TheMainWindowFitsTheScreenAndShowsTheCommentColumn) {
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
     EXPECT_GE(shownWidth(*list(), cfg::ColumnComment), CChannelList::kMinimumCommentWidth);
-    // Every column still shows a part of its title.
-    for (int column = 0; column < cfg::kColumnCount; ++column) EXPECT_GT(shownWidth(*list(), column), 20) << column;
+    // Every column still shows the start of its title, whole in its tooltip.
+    for (int column = 0; column < cfg::kColumnCount; ++column) {
+        EXPECT_GT(shownWidth(*list(), column), 20) << column;
+        const QString title = QString::fromLatin1(CChannelList::kColumns[column].title);
+        const QString shown = list()->headerItem()->text(column);
+        EXPECT_TRUE(shown == title || (shown.endsWith(QChar(0x2026)) && title.startsWith(shown.chopped(1))))
+            << shown.toStdString();
+        EXPECT_EQ(list()->headerItem()->toolTip(column), title);
+    }
 
     cfgtest::screenshot(window.get(), QStringLiteral("main_window"));
 }

@@ -124,8 +124,14 @@ TEST_F(MainWindowTest, WithFilesThreeAndSevenItEditsThree) {
 TEST_F(MainWindowTest, RowsShowWhatTheirPortHas) {
     startWith(portsFile());
     ASSERT_EQ(list()->columnCount(), 10);
+    // The titles; one that the column is too narrow for is shown cut with "...", whole in its
+    // tooltip.
     QStringList titles;
-    for (int i = 0; i < 10; ++i) titles.push_back(list()->headerItem()->text(i));
+    for (int i = 0; i < 10; ++i) {
+        titles.push_back(list()->headerItem()->toolTip(i));
+        const QString shown = list()->headerItem()->text(i);
+        EXPECT_TRUE(shown == titles.back() || titles.back().startsWith(shown.chopped(1))) << shown.toStdString();
+    }
     EXPECT_EQ(titles, (QStringList{"Channel", "Ref", "Olan Station", "Profi-Olan Station", "Port/Type", "Com",
                                    "Baud [bps]", "Phone Number", "IP Address", "Comment"}));
     EXPECT_EQ(list()->headerItem()->textAlignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
