@@ -40,6 +40,10 @@ int browseCommand(const Options &options) {
         return kExitUsage;
     }
     LogFile log;
+    // Lets go of the log file after the plug-in (declared below) is unloaded, whose lines it takes.
+    struct CallbackReset {
+        ~CallbackReset() { TvxSimSetLogCallback(nullptr, nullptr); }
+    } callbackReset;
     if (!logFile.empty()) {
         if (!log.open(logFile)) {
             std::fprintf(stderr, "kdxhost: cannot write the log file '%s'\n", options.host.logFile.c_str());
@@ -59,7 +63,6 @@ int browseCommand(const Options &options) {
     std::printf("result %d (%s)\n", result, result == 0 ? "accepted" : "cancelled or busy");
     std::printf("address %s\n", text);
     printKernelLog(stdout);
-    TvxSimSetLogCallback(nullptr, nullptr);
     return result == 0 ? kExitOk : kExitFailed;
 }
 
