@@ -39,3 +39,15 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
            "called_from_lib:libQt6Widgets.so\n";
 }
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's own worker threads (thread pool, file-system and font workers) may still hold an
+// allocation of Qt's when a test program exits, which shows as a leak now and then under load
+// (152 bytes, allocated inside libQt6Core). Allocations made inside Qt are not reported; what
+// our code allocates itself still is.
+extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions() {
+    return "leak:libQt6Core.so\n"
+           "leak:libQt6Gui.so\n"
+           "leak:libQt6Widgets.so\n";
+}
+#endif
