@@ -18,8 +18,9 @@ namespace {
 
 // The table, and under it what the host found wrong at its start (a redrawn screen would wipe
 // lines printed before it).
-std::vector<std::string> withWarnings(std::vector<std::string> lines, const std::vector<std::string> &warnings) {
-    for (const std::string &warning : warnings) lines.push_back("warning: " + warning);
+std::vector<std::string> withWarnings(std::vector<std::string> lines, const std::vector<std::string> &warnings,
+                                      int columns) {
+    for (const std::string &warning : warnings) lines.push_back(fitText("warning: " + warning, columns));
     return lines;
 }
 
@@ -80,11 +81,12 @@ int watchCommand(const Options &options) {
             continue;
         }
         style.columns = screen.interactive() ? platform::terminalColumns(out) : 0;
-        screen.show("cycle " + std::to_string(cycles) + ": " + std::to_string(summary.read) + " reads, " +
+        screen.show(fitText("cycle " + std::to_string(cycles) + ": " + std::to_string(summary.read) + " reads, " +
                         std::to_string(summary.failed) + " with a non-zero result, " + std::to_string(summary.skipped) +
                         " tags not sampled" +
-                        (summary.notDue > 0 ? ", " + std::to_string(summary.notDue) + " not due" : std::string()),
-                    withWarnings(tableLines(host, style), host.warnings()));
+                            (summary.notDue > 0 ? ", " + std::to_string(summary.notDue) + " not due" : std::string()),
+                            style.columns),
+                    withWarnings(tableLines(host, style), host.warnings(), style.columns));
         // Changes are highlighted on a terminal only; plain output stays free of escapes.
         if (screen.interactive()) style.previous = tableValues(host, options.hex);
     }

@@ -46,6 +46,7 @@ void fitWidths(std::vector<std::size_t> &widths, int columns) {
 
 std::string cut(const std::string &text, std::size_t width) {
     if (text.size() <= width) return text;
+    if (width == 0) return "";
     return text.substr(0, width - 1) + "~";
 }
 
@@ -103,20 +104,29 @@ std::vector<std::string> tableLines(const Host &host, const TableStyle &style) {
         const auto &row = rows[r];
         const bool changed = r > 0 && style.previous.size() == rows.size() - 1 && style.previous[r - 1] != row[kValueColumn];
         std::string line;
+        std::size_t valueBegin = 0;
+        std::size_t valueEnd = 0;
         for (std::size_t k = 0; k < row.size(); ++k) {
             const std::string cell = cut(row[k], widths[k]);
-            const bool last = k + 1 == row.size();
-            if (k == kValueColumn && changed) {
-                line += kHighlightOn + cell + kHighlightOff;
-            } else {
-                line += cell;
-            }
-            if (!last) line += std::string(widths[k] - cell.size() + 2, ' ');
+            if (k == kValueColumn) valueBegin = line.size();
+            line += cell;
+            if (k == kValueColumn) valueEnd = line.size();
+            if (k + 1 < row.size()) line += std::string(widths[k] - cell.size() + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
+        // Columns that cannot give way further: the line itself is cut.
+        line = fitText(line, style.columns);
+        if (changed && valueEnd > valueBegin && valueEnd <= line.size())
+            line = line.substr(0, valueBegin) + kHighlightOn + line.substr(valueBegin, valueEnd - valueBegin) +
+                   kHighlightOff + line.substr(valueEnd);
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::string fitText(const std::string &text, int columns) {
+    if (columns <= 0) return text;
+    return cut(text, static_cast<std::size_t>(columns));
 }
 
 void Screen::show(const std::string &title, const std::vector<std::string> &lines) {

@@ -22,6 +22,8 @@ std::vector<std::string> tableLines(const Host &host, const TableStyle &style = 
 // A tag's value: the gate's, or a block's elements from the host's table between separators;
 // empty when it has none yet.
 std::string tagValueText(const Host &host, const TagState &tag, bool hex, const char *separator);
+// The text cut to that many columns ('~' marks the cut); as it is when columns is 0 or less.
+std::string fitText(const std::string &text, int columns);
 // Each tag's value as the table shows it.
 std::vector<std::string> tableValues(const Host &host, bool hex = false);
 
