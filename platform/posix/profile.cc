@@ -47,8 +47,23 @@ struct Section {
     std::vector<Entry> entries;
 };
 
+// Section names compare without regard to case (ASCII letters, as equalsIgnoreCase).
+std::string foldCase(std::string_view name) {
+    std::string folded(name);
+    for (char &c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// Below this many sections a scan is quicker than the index.
+constexpr std::size_t kIndexedSections = 16;
+
 struct Document {
     std::vector<Section> sections;
+    // The first section of each folded name, for files with many sections (a cold start asks
+    // for 256 sections and reads every key of each defined one).
+    std::unordered_map<std::string, std::size_t> firstSection;
 };
 
 struct FileStamp {
@@ -175,6 +190,11 @@ std::shared_ptr<const Document> parse(std::string_view content) {
             current->entries.push_back(Entry{std::string(info.name), std::string(unquoted(info.value))});
         }
     }
+    if (document->sections.size() >= kIndexedSections) {
+        for (std::size_t k = 0; k < document->sections.size(); ++k) {
+            document->firstSection.emplace(foldCase(document->sections[k].name), k);
+        }
+    }
     return document;
 }
 
@@ -222,6 +242,10 @@ void forget(const std::string &path) {
 }
 
 const Section *findSection(const Document &document, std::string_view name) {
+    if (!document.firstSection.empty()) {
+        const auto found = document.firstSection.find(foldCase(name));
+        return found != document.firstSection.end() ? &document.sections[found->second] : nullptr;
+    }
     for (const Section &section : document.sections) {
         if (equalsIgnoreCase(section.name, name)) return &section;
     }

@@ -360,12 +360,17 @@ TEST_F(PlatformProfileTest, ManyChannelSectionsReadBack) {
         content += section;
         content += "Port=TMX_COM\nDevice=" + std::to_string(channel) + "\n";
     }
+    // A second section of a name and an empty one: as in a short file, the first wins and an
+    // empty section is absent.
+    content += "[CH007]\nDevice=second\n[Empty]\n";
     const std::string path = file(content);
     for (int channel = 0; channel < 256; ++channel) {
         char section[16];
-        std::snprintf(section, sizeof section, "Ch%03d", channel);
+        std::snprintf(section, sizeof section, channel % 2 == 0 ? "Ch%03d" : "cH%03d", channel);
         ASSERT_EQ(get(path, section, "Device"), std::to_string(channel)) << section;
     }
+    EXPECT_EQ(get(path, "Empty", nullptr), "FAIL");
+    EXPECT_EQ(get(path, "Ch256", "Device"), "FAIL");
 }
 
 // ---- writing --------------------------------------------------------------------------------
