@@ -187,14 +187,22 @@ void checkCut(const platform::ProfileReading &reading, const char *section, cons
     }
 }
 
+// The file by its full name: the readers above take it by the driver's relative one, and the
+// profile checks below need not resolve it again for each of their calls.
+const std::string &profilePath() {
+    static const std::string path = kdxfuzz::scratchDir() + "/" + kFile;
+    return path;
+}
+
 void checkProfile(std::size_t inputSize) {
+    const std::string &file = profilePath();
     // Nothing read from the file is longer than the file.
     std::vector<char> whole(inputSize + 16);
     std::vector<char> fromReading(whole.size());
-    const platform::ProfileReading reading(kFile);
+    const platform::ProfileReading reading(file);
     auto readWhole = [&](const char *section, const char *key, bool list) {
         const std::size_t length =
-            platform::getProfileString(kFile, section, key, config::kFail, whole.data(), whole.size());
+            platform::getProfileString(file, section, key, config::kFail, whole.data(), whole.size());
         FUZZ_CHECK(length < whole.size());
         // A reading of the unchanged file answers as the file does.
         FUZZ_CHECK(reading.getString(section, key, config::kFail, fromReading.data(), fromReading.size()) == length);
@@ -209,11 +217,11 @@ void checkProfile(std::size_t inputSize) {
     constexpr std::size_t kSectionsChecked = 3;
     constexpr std::size_t kKeysChecked = 4;
     std::size_t sectionsChecked = 0;
-    for (const std::string &section : platform::profileSectionNames(kFile)) {
+    for (const std::string &section : platform::profileSectionNames(file)) {
         if (!nameable(section) || sectionsChecked++ == kSectionsChecked) {
             continue;
         }
-        const std::vector<std::string> keys = platform::profileKeyNames(kFile, section);
+        const std::vector<std::string> keys = platform::profileKeyNames(file, section);
         // A section without keys counts as absent: the default text answers.
         readWhole(section.c_str(), nullptr, !keys.empty());
         std::size_t keysChecked = 0;
@@ -223,7 +231,7 @@ void checkProfile(std::size_t inputSize) {
             }
             const std::size_t length = readWhole(section.c_str(), key.c_str(), false);
             // Both forms answer the first section and key of a name alike.
-            const std::optional<std::string> value = platform::readProfileValue(kFile, section, key);
+            const std::optional<std::string> value = platform::readProfileValue(file, section, key);
             FUZZ_CHECK(value.has_value());
             FUZZ_CHECK(length == value->size() && std::memcmp(whole.data(), value->data(), length) == 0);
         }
