@@ -32,6 +32,10 @@ struct RegistryValue {
 
 // The file the registry lives in (from the environment at each call).
 std::string registryFilePath();
+// Makes this process, and every library in it, use `path` as the registry file from now on
+// (it sets the environment variable). False when the environment cannot be changed. Call it
+// before starting threads that read the registry.
+bool useRegistryFile(const std::string &path);
 
 // Windows-style status: 0 on success, 2 (not found) when the key does not exist, 5 (access
 // denied) when the file cannot be read or written, 87 (invalid parameter) for a name or value

@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 
 constexpr const char *kDefaultRegistryFile = "/etc/kdx/registry.txt";
+constexpr const char *kRegistryFileVariable = "KDX_REGISTRY_FILE";
 constexpr std::size_t kRegistrySizeLimit = 16u * 1024 * 1024;
 constexpr long kSuccess = 0;
 constexpr long kNotFound = 2;
@@ -302,9 +303,11 @@ std::string RegistryValue::text() const {
 }
 
 std::string registryFilePath() {
-    const char *configured = std::getenv("KDX_REGISTRY_FILE");
+    const char *configured = std::getenv(kRegistryFileVariable);
     return configured != nullptr && configured[0] != '\0' ? std::string(configured) : std::string(kDefaultRegistryFile);
 }
+
+bool useRegistryFile(const std::string &path) { return ::setenv(kRegistryFileVariable, path.c_str(), 1) == 0; }
 
 std::string normalizeRegistryPath(const std::string &keyPath) {
     std::string result;

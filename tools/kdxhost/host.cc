@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "sim/kernel/tvxsim.h"
 #include "tmx.h"
 #include "tools/kdxhost/stored_values.h"
@@ -54,9 +54,6 @@ KdxBlockRecord blockRecordOf(const TagState &tag, std::vector<std::uint32_t> &bu
 } // namespace
 
 std::string programDirectory() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) return self.parent_path().string();
     return platform::directoryOf(platform::modulePath(reinterpret_cast<const void *>(&programDirectory)));
 }
 
@@ -108,7 +105,10 @@ bool Host::open(const TagList &tags, std::string &error) {
         error = "cannot make '" + plantDirectory_ + "' the working directory";
         return false;
     }
-    ::setenv("KDX_REGISTRY_FILE", (plantDirectory_ + "/" + kRegistryFileName).c_str(), 1);
+    if (!platform::useRegistryFile(plantDirectory_ + "/" + kRegistryFileName)) {
+        error = "cannot point the registry at the plant's " + std::string(kRegistryFileName);
+        return false;
+    }
 
     for (const std::uint32_t number : tags.driverNumbers()) {
         DriverState driver;
