@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <unistd.h>
+#include <random>
 
 namespace plctest {
 
@@ -44,9 +44,12 @@ Api::Api(platform::LibraryHandle library)
       ffpToA(bind<TmxFFPToAFunction>(library, "TmxFFPToA")) {}
 
 TempDirectory::TempDirectory() {
+    // A random part, not the process id: build trees run side by side, and a directory left by a
+    // killed run must not meet a later process that happens to get the same id.
     static std::atomic<int> counter{0};
+    static const std::uint64_t run = (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
     path_ = std::filesystem::temp_directory_path() /
-            ("plc-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("plc-test-" + std::to_string(run) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
 }
 

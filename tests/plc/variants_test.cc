@@ -107,9 +107,14 @@ TEST(VariantDeathTest, WithoutVektComInitAnswersNotReady) {
     EXPECT_EXIT(
         {
             platform::LibraryHandle library = platform::loadLibrary(copy);
-            if (library == nullptr) std::_Exit(2);
-            auto init = platform::findFunction<TmxInitInterfaceFunction>(library, "TmxInitInterface");
-            std::_Exit(init != nullptr && init() == 0 ? 0 : 1);
+            auto init = library != nullptr
+                            ? platform::findFunction<TmxInitInterfaceFunction>(library, "TmxInitInterface")
+                            : nullptr;
+            const int code = library == nullptr ? 2 : init != nullptr && init() == 0 ? 0 : 1;
+            // _Exit runs no destructor: the child's own copy of the directory goes here.
+            std::error_code ignored;
+            std::filesystem::remove_all(lonely.path(), ignored);
+            std::_Exit(code);
         },
         testing::ExitedWithCode(0), "");
 }
