@@ -59,13 +59,13 @@ bool resolve(const std::string &word, const Options &options, TagList &tags, std
     }
     name = address + ":" + dataTypeName(*type);
     if (tags.find(name) != nullptr) return true;
-    TagSpec spec;
-    spec.name = name;
-    spec.driverNumber = options.driver;
-    spec.address = address;
-    spec.dataType = *type;
-    spec.sampled = false;
-    tags.tags.push_back(spec);
+    TagSpec definition;
+    definition.name = name;
+    definition.driverNumber = options.driver;
+    definition.address = address;
+    definition.dataType = *type;
+    definition.sampled = false;
+    tags.tags.push_back(definition);
     return true;
 }
 

@@ -33,15 +33,15 @@ constexpr OptionSpec kOptions[] = {
     {kOptDriver, "--driver", "N", "the driver number of an address that is no tag name (default 1)"},
 };
 
-bool setValue(const OptionSpec &spec, const std::string &text, Options &options, std::string &error) {
+bool setValue(const OptionSpec &option, const std::string &text, Options &options, std::string &error) {
     auto number = [&](std::int64_t low, std::int64_t high) -> std::optional<std::int64_t> {
         const auto value = parseInteger(text, low, high);
         if (!value)
-            error = "option " + std::string(spec.name) + " needs a number from " + std::to_string(low) + " to " +
+            error = "option " + std::string(option.name) + " needs a number from " + std::to_string(low) + " to " +
                     std::to_string(high) + ", not '" + text + "'";
         return value;
     };
-    switch (spec.id) {
+    switch (option.id) {
     case kOptPlugin: options.host.pluginPath = text; return true;
     case kOptLog: options.host.logFile = text; return true;
     case kOptOutput: options.outputFile = text; return true;
@@ -106,20 +106,20 @@ bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, 
         // --name=value is the same as --name value.
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec *spec = nullptr;
+        const OptionSpec *option = nullptr;
         for (const OptionSpec &candidate : kOptions) {
-            if (name == candidate.name) spec = &candidate;
+            if (name == candidate.name) option = &candidate;
         }
-        if (spec == nullptr || (allowed & spec->id) == 0) {
-            error = "unknown option '" + name + "'" + (spec != nullptr ? " for " + options.command : std::string());
+        if (option == nullptr || (allowed & option->id) == 0) {
+            error = "unknown option '" + name + "'" + (option != nullptr ? " for " + options.command : std::string());
             return false;
         }
-        if (spec->value == nullptr) {
+        if (option->value == nullptr) {
             if (equals != std::string::npos) {
                 error = "option " + name + " takes no value";
                 return false;
             }
-            setSwitch(spec->id, options);
+            setSwitch(option->id, options);
             continue;
         }
         std::string value;
@@ -131,7 +131,7 @@ bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, 
             error = "option " + name + " needs a value";
             return false;
         }
-        if (!setValue(*spec, value, options, error)) return false;
+        if (!setValue(*option, value, options, error)) return false;
     }
     if (options.verbosity == Verbosity::Quiet && (allowed & kOptVerbose) != 0) {
         for (const std::string &word : words) {
@@ -146,9 +146,9 @@ bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, 
 
 std::string optionHelp(std::uint32_t options) {
     std::string text;
-    for (const OptionSpec &spec : kOptions) {
-        if ((options & spec.id) == 0) continue;
-        text += helpLine(std::string(spec.name) + (spec.value != nullptr ? std::string(" ") + spec.value : ""), spec.help);
+    for (const OptionSpec &option : kOptions) {
+        if ((options & option.id) == 0) continue;
+        text += helpLine(std::string(option.name) + (option.value != nullptr ? std::string(" ") + option.value : ""), option.help);
     }
     return text + helpLine("-h, --help", "this help");
 }
