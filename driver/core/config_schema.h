@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "driver/core/channel_record.h"
+#include "driver/data/status_table.h"
 
 namespace kdx::config {
 
@@ -72,7 +73,9 @@ struct ErrorClassName {
     std::int32_t code;
 };
 inline constexpr std::array<ErrorClassName, 3> kErrorClassNames{
-    {{"NO_ERROR", 0}, {"TEMP_ERROR", 1}, {"RECOVERY_ERROR", 2}}};
+    {{"NO_ERROR", status::NO_ERROR},
+     {"TEMP_ERROR", status::TEMP_ERROR},
+     {"RECOVERY_ERROR", status::RECOVERY_ERROR}}};
 
 // The characters a channel may use as its reference, in the order new channels take them.
 inline constexpr std::string_view kReferenceCharacters =

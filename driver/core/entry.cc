@@ -6,6 +6,7 @@
 #include "driver/browser/browse_address.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/handlers.h"
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/lifecycle.h"
 #include "driver/core/shutdown_thread.h"
@@ -80,7 +81,7 @@ CTvxDrv &pluginDriverObject() { return g_module.driver(); }
 extern "C" __attribute__((visibility("default"))) std::int32_t KdxMain(KdxRequest *request) {
     using namespace kdx;
     if (request == nullptr) {
-        return 1;
+        return kHostRefused;
     }
     switch (request->command) {
     case KDX_GET_INFO:
@@ -94,7 +95,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t KdxMain(KdxReques
     }
     if (request->command >= kHandlers.size() || kHandlers[request->command] == nullptr ||
         request->driver == nullptr) {
-        return 1;
+        return kHostRefused;
     }
     return kHandlers[request->command](*request->driver, *request);
 }

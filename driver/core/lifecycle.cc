@@ -5,6 +5,7 @@
 
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/core/shutdown_thread.h"
@@ -48,7 +49,7 @@ void releaseTimeStampBuffer(CTvxDrv &driver) {
 std::int32_t ColdStart(CTvxDrv &driver, const KdxRequest &request) {
     const auto *data = static_cast<const KdxColdStartData *>(request.data);
     if (data == nullptr) {
-        return 1;
+        return kHostRefused;
     }
     const std::uint32_t comOn = data->comOn;
     const int number = printedNumber(request);
@@ -75,7 +76,7 @@ std::int32_t ColdStart(CTvxDrv &driver, const KdxRequest &request) {
 
     if (comOn == 0) {
         log(kLevelNormal, "KDXLMR%02d: Installing KDX, comOn = 0", number);
-        return 0;
+        return kHostOk;
     }
 
     DriverContext *context = createContext(driver);
@@ -85,13 +86,13 @@ std::int32_t ColdStart(CTvxDrv &driver, const KdxRequest &request) {
     if (!ReadInitFile(driver, request) && comOn == 1) {
         log(kLevelNormal, "KDXLMR%02d: ColdStart() Please define INT file first!", number);
         releaseContext(driver, *context);
-        return 1;
+        return kHostRefused;
     }
 
     if (!Initialize(*context, driver.libraryDirectory)) {
         releaseContext(driver, *context);
         log(kLevelNormal, "KDXLMR%02d: ColdStart() Failed to load Kelo-Marten VektDll Libraries!", number);
-        return 1;
+        return kHostRefused;
     }
 
     char clientName[kClientNameSize];
@@ -99,7 +100,7 @@ std::int32_t ColdStart(CTvxDrv &driver, const KdxRequest &request) {
     if (kernel::mkClient(clientName, &driver.clientId) != 0) {
         log(kLevelNormal, "KDXLMR%02d: ColdStart() TvxMkClient() failed!", number);
         releaseContext(driver, *context);
-        return 1;
+        return kHostRefused;
     }
     context->clientId = driver.clientId;
 
@@ -113,17 +114,17 @@ std::int32_t ColdStart(CTvxDrv &driver, const KdxRequest &request) {
         // Without its thread nobody would ever remove the client.
         kernel::rmClient(driver.clientId);
         releaseContext(driver, *context);
-        return 1;
+        return kHostRefused;
     }
 
     driver.started = 1;
-    return 0;
+    return kHostOk;
 }
 
 std::int32_t WarmStart(CTvxDrv &driver, const KdxRequest &request) {
     const auto *data = static_cast<const KdxWarmStartData *>(request.data);
     if (data == nullptr || data->peripheral == -1) {
-        return 0;
+        return kHostOk;
     }
     DriverContext *context = liveContext(driver);
     const unsigned peripheral = static_cast<std::uint32_t>(data->peripheral) & 0xFFFFu;
@@ -131,7 +132,7 @@ std::int32_t WarmStart(CTvxDrv &driver, const KdxRequest &request) {
         log(kLevelNormal, "KDXLMR%02d: WarmStart() Re-Initializing Peripheral %d, station %d", printedNumber(request),
             static_cast<int>(peripheral), static_cast<int>(context->channels[peripheral].setup.olanStation));
     }
-    return 0;
+    return kHostOk;
 }
 
 std::int32_t EndKdx(CTvxDrv &driver, const KdxRequest &request) {
@@ -144,25 +145,25 @@ std::int32_t EndKdx(CTvxDrv &driver, const KdxRequest &request) {
         releaseTimeStampBuffer(driver);
     }
     log(kLevelNormal, "KDXLMR%02d: EndKdx() comleted successfully", number);
-    return 0;
+    return kHostOk;
 }
 
 std::int32_t CloseCom(CTvxDrv &, const KdxRequest &request) {
     log(kLevelNormal, "KDXLMR%02d: Called CloseCom()", printedNumber(request));
-    return 0;
+    return kHostOk;
 }
 
 std::int32_t ReOpenCom(CTvxDrv &, const KdxRequest &request) {
     log(kLevelNormal, "KDXLMR%02d: Called ReOpenCom()", printedNumber(request));
-    return 0;
+    return kHostOk;
 }
 
-std::int32_t Command15(CTvxDrv &, const KdxRequest &) { return 0; }
+std::int32_t Command15(CTvxDrv &, const KdxRequest &) { return kHostOk; }
 
 std::int32_t GetKdxInfo(const KdxRequest &request) {
     auto *info = static_cast<KdxInfo *>(request.data);
     if (info == nullptr) {
-        return 0;
+        return kHostOk;
     }
     info->id = kInfoId;
     info->vendorText = kInfoVendorText;
@@ -170,7 +171,7 @@ std::int32_t GetKdxInfo(const KdxRequest &request) {
     info->driverObjectSize = sizeof(CTvxDrv);
     info->version = kInfoVersion;
     info->capabilities = kInfoCapabilities;
-    return 0;
+    return kHostOk;
 }
 
 } // namespace kdx

@@ -7,6 +7,7 @@
 
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/data/number_field.h"
 #include "driver/data/tag_text.h"
@@ -390,17 +391,17 @@ std::uint16_t ParseAddress(CTvxDrv &driver, KdxAddressRecord &record, bool forBl
     if (context == nullptr) {
         kernel::log(kernel::kLevelNormal,
                     "KDXLMR: BlockParse() Driver loaded for 'no communication' (or file KDXLMRxx.INT not loaded)");
-        return 1;
+        return kHostRefused;
     }
     Parser parser(Mode::Host, printedNumber(driver), context, driver.singleReferenceChar != 0,
                   driver.longAddressing != 0, record.addressText, record.tag, record.dataType, forBlock);
-    return parser.parse() ? 0 : 1;
+    return parser.parse() ? kHostOk : kHostRefused;
 }
 
 std::uint16_t ParseBitNoField(CTvxDrv &driver, KdxAddressRecord &record, bool forBlock) {
     Parser parser(Mode::Host, printedNumber(driver), nullptr, driver.singleReferenceChar != 0,
                   driver.longAddressing != 0, record.addressText, record.tag, record.dataType, forBlock);
-    return parser.parseBit() ? 0 : 1;
+    return parser.parseBit() ? kHostOk : kHostRefused;
 }
 
 bool ParseAddressForBrowseAddr(const CTvxDrv &driver, const char *addressText) {

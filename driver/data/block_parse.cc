@@ -1,5 +1,6 @@
 #include "driver/data/block_parse.h"
 
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/data/address_parser.h"
 #include "driver/data/tag_text.h"
@@ -10,7 +11,7 @@ std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
     if (driver.comOn == 0 || driver.started != 1) {
         kernel::log(kernel::kLevelNormal,
                     "KDXLMR: BlockParse() Driver loaded for 'no communication' (or file KDXLMRxx.INT not loaded)");
-        return 1;
+        return kHostRefused;
     }
     const int number = static_cast<int>(driver.driverNumber & 0xFFFFu);
     const TagText text(record.addressText); // as the host gave it
@@ -23,7 +24,7 @@ std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
         kernel::log(kernel::kLevelNormal,
                     "KDXLMR%02d: BlockParse() failed Tag '%s'. Special digital tags not allowed as block", number,
                     text.c_str());
-        return 1;
+        return kHostRefused;
     }
     const std::int32_t size = record.blockSize;
     // By the whole kind: an M or X tag carries its sub-letter and so falls to the last case.
@@ -32,41 +33,41 @@ std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
         if (size > kDataBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. DB block size must be <= %d",
                         number, text.c_str(), static_cast<int>(kDataBlockLimit));
-            return 1;
+            return kHostRefused;
         }
-        return 0;
+        return kHostOk;
     case 'C': case 'T': case 'R': case 'E': case 'Z':
         if (size > kWordBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 32",
                         number, text.c_str());
-            return 1;
+            return kHostRefused;
         }
-        return 0;
+        return kHostOk;
     case 'I': case 'O': case 'F':
         if (size > kBitBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 128",
                         number, text.c_str());
-            return 1;
+            return kHostRefused;
         }
-        return 0;
+        return kHostOk;
     case 'K':
         if (size > kClockBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 8",
                         number, text.c_str());
-            return 1;
+            return kHostRefused;
         }
-        return 0;
+        return kHostOk;
     case 'D':
         if (size != 1) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be 1",
                         number, text.c_str());
-            return 1;
+            return kHostRefused;
         }
-        return 0;
+        return kHostOk;
     default:
         kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. No blocks allowed", number,
                     text.c_str());
-        return 1;
+        return kHostRefused;
     }
 }
 

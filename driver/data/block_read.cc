@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/core/driver_context.h"
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/data/bcd.h"
@@ -18,8 +19,6 @@ namespace {
 using kernel::kLevelNormal;
 using kernel::log;
 
-constexpr std::uint16_t kRefused = 1;
-
 // Replaces the single value by bit `bitNumber` of the first element read.
 void deliverBit(const KdxBlockRecord &record) {
     put16(record, kSingleValueOffset, static_cast<std::uint16_t>(get32(record, 0) >> bitOf(record) & 1u));
@@ -31,16 +30,16 @@ std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record,
     switch (subLetter) {
     case 'V':
         if (record.values == nullptr) {
-            return kRefused;
+            return kHostRefused;
         }
         put16(record, kSingleValueOffset, modemStateOf(context.channels[channel]).load());
-        return 0;
+        return kHostOk;
     case 'A': case 'C': case 'D': case 'R': case 'S': case 'T':
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Tag '%s' should not be sampled", number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     default:
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead(): tag '%s' - invalid modem tag", number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     }
 }
 
@@ -53,20 +52,20 @@ std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRe
     case 'S':
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps status gate '%s' should not be read", number,
             text.c_str());
-        return kRefused;
+        return kHostRefused;
     case 'C':
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps clock sync gate '%s' should not be read",
             number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     default:
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, unknown time-stamps gate '%s'", number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     }
 }
 
 std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char letter) {
     if (record.values == nullptr || record.count == 0) {
-        return kRefused; // nowhere to put a value
+        return kHostRefused; // nowhere to put a value
     }
     const std::uint32_t count = record.count;
     switch (letter) {
@@ -93,7 +92,7 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
     }
     case 'E': case 'Z': {
         if (count > kReadWorkElements) {
-            return kRefused;
+            return kHostRefused;
         }
         std::int32_t work[kReadWorkElements] = {};
         const std::uint16_t result = ReadRTCData(context, record, 'R', work);
@@ -111,11 +110,11 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
                 put32(record, std::size_t{4} * k, static_cast<std::uint32_t>(decodeBcd(raw)));
             }
         }
-        return 0;
+        return kHostOk;
     }
     case 'I': case 'O': case 'F': {
         if (count > kWorkCharacters) {
-            return kRefused;
+            return kHostRefused;
         }
         char text[kWorkCharacters + 1] = {};
         const std::uint16_t result = ReadIOFData(context, record, letter, text);
@@ -130,7 +129,7 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
                 put16(record, std::size_t{2} * k, text[k] == '1' ? 1 : 0);
             }
         }
-        return 0;
+        return kHostOk;
     }
     case 'K': {
         ClockRecord clock{};
@@ -151,7 +150,7 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
                 put16(record, std::size_t{2} * k, field(std::uint64_t{first} + k));
             }
         }
-        return 0;
+        return kHostOk;
     }
     case 'S': {
         std::uint32_t status = 0;
@@ -161,10 +160,10 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
         }
         put32(record, 0, status);
         put16(record, kSingleValueOffset, static_cast<std::uint16_t>(status & 0xFFFFu));
-        return 0;
+        return kHostOk;
     }
     default:
-        return kRefused;
+        return kHostRefused;
     }
 }
 
@@ -181,7 +180,7 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
     };
     DriverContext *context = liveContext(driver);
     if (context == nullptr) {
-        return finish(kRefused);
+        return finish(kHostRefused);
     }
     const char letter = static_cast<char>(record.tag.kind & 0xFF);
     const char subLetter = static_cast<char>(record.tag.kind >> 8 & 0xFF);
@@ -197,7 +196,7 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
         case TextChannel::ReferenceNotFound:
             log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' Reference char '%c' not found", number,
                 text.c_str(), text.get().at(0));
-            return kRefused;
+            return kHostRefused;
         case TextChannel::NotDefined:
             if (context->singleReferenceChar != 0) {
                 log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station '%d' not defined via init file",
@@ -206,19 +205,19 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
                 log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' channel '%d' not defined via init file",
                     number, text.c_str(), named.channel);
             }
-            return kRefused;
+            return kHostRefused;
         case TextChannel::InvalidStation:
             log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' invalid station address", number,
                 text.c_str());
-            return kRefused;
+            return kHostRefused;
         case TextChannel::StationExceeds:
             log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station address exceeds '%d'", number,
                 text.c_str(), kLastTextChannel);
-            return kRefused;
+            return kHostRefused;
         }
     }
     if (channel >= kChannelCount) {
-        return finish(kRefused); // no channel of the configuration file
+        return finish(kHostRefused); // no channel of the configuration file
     }
 
     ChannelRecord &channelRecord = context->channels[channel];

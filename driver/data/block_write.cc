@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/core/driver_context.h"
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/data/bcd.h"
@@ -19,8 +20,6 @@ namespace {
 using kernel::kLevelDetail;
 using kernel::kLevelNormal;
 using kernel::log;
-
-constexpr std::uint16_t kRefused = 1;
 
 // What a write came to; `logged` when its failure has been reported in full already.
 struct Outcome {
@@ -48,7 +47,7 @@ private:
             log(kLevelNormal, "KDXLMR%02d: DoBlocWrite() failed Tag '%s' ReadBeforeWrite() failed", number_,
                 text_.c_str());
         }
-        return {kRefused, true};
+        return {kHostRefused, true};
     }
     bool singleValueOn() const { return get16(record_, kSingleValueOffset) != 0; }
 
@@ -96,7 +95,7 @@ Outcome Writer::writeWords(char letter) {
 Outcome Writer::writeFloats() {
     const std::uint32_t count = record_.count;
     if (count > kWriteWorkElements) {
-        return {kRefused};
+        return {kHostRefused};
     }
     std::int32_t work[kWriteWorkElements] = {};
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -113,7 +112,7 @@ Outcome Writer::writeFloats() {
 Outcome Writer::writeBcd() {
     const std::uint32_t count = record_.count;
     if (count > kWriteWorkElements) {
-        return {kRefused};
+        return {kHostRefused};
     }
     std::int32_t work[kWriteWorkElements] = {};
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -131,7 +130,7 @@ Outcome Writer::writeBcd() {
 Outcome Writer::writeBits(char letter) {
     const std::uint32_t count = record_.count;
     if (count > kWriteWorkElements) {
-        return {kRefused};
+        return {kHostRefused};
     }
     char text[kWriteWorkElements + 1] = {};
     if (count == 1) {
@@ -176,24 +175,24 @@ Outcome Writer::write(char letter, char subLetter) {
     switch (letter) {
     case 'D': case 'I':
         log(kLevelNormal, "KDXLMR%02d: DoBlockWrite() failed. No write allowed to tag '%s'", number_, text_.c_str());
-        return {kRefused};
+        return {kHostRefused};
     case 'X':
         if (subLetter == 'R' || subLetter == 'S') {
             log(kLevelDetail, "KDXLMR%02d: DoBlockWrite() Error, time-stamps gates should not be written, '%s'",
                 number_, text_.c_str());
-            return {kRefused};
+            return {kHostRefused};
         }
         if (subLetter == 'C') {
             return {ClockSync(driver_, record_)};
         }
-        return {kRefused};
+        return {kHostRefused};
     case 'B': case 'R': case 'C': case 'T': case 'E': case 'Z': case 'F': case 'O': case 'K':
         break;
     default:
-        return {kRefused};
+        return {kHostRefused};
     }
     if (record_.values == nullptr || record_.count == 0) {
-        return {kRefused}; // no value to write
+        return {kHostRefused}; // no value to write
     }
     switch (letter) {
     case 'B':
@@ -223,7 +222,7 @@ std::uint16_t DoBlockWrite(CTvxDrv &driver, KdxBlockRecord &record) {
     }
     if (letter == 'S') {
         log(kLevelNormal, "KDXLMR%02d: DoBlockWrite() failed. No write allowed to tag '%s'", number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     }
     const auto finish = [&](std::uint16_t result) {
         if (result != 0) {
@@ -234,7 +233,7 @@ std::uint16_t DoBlockWrite(CTvxDrv &driver, KdxBlockRecord &record) {
     DriverContext *context = liveContext(driver);
     const int channel = tagChannel(record);
     if (context == nullptr || channel >= kChannelCount) {
-        return finish(kRefused);
+        return finish(kHostRefused);
     }
     ChannelRecord &channelRecord = context->channels[channel];
     if (!isConnected(channelRecord) && channelRecord.setup.useModem == 0) {

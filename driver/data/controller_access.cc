@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/data/handle_tmx_status.h"
@@ -15,7 +16,6 @@ namespace {
 using kernel::kLevelNormal;
 using kernel::log;
 
-constexpr std::uint16_t kMissing = 1;
 constexpr int kRetryNumber = 1; // the library repeats calls itself, by the channel's "Retry"
 
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
@@ -27,12 +27,12 @@ std::uint16_t access(DriverContext &context, const KdxBlockRecord &record, const
                      const char *functionName, const char *lookupText, Call call) {
     const int channel = tagChannel(record);
     if (channel >= kChannelTableSize) {
-        return kMissing;
+        return kHostRefused;
     }
     const auto function = libraryFunction<Function>(context, functionName);
     if (function == nullptr) {
         log(kLevelNormal, "KDXLMR%02d: %s() Failed to get %s address ", context.driverNumber, operation, lookupText);
-        return kMissing;
+        return kHostRefused;
     }
     const std::int32_t status = call(function, channelHandleOf(context.channels[channel]));
     if (status != TMX_OK) {
@@ -129,24 +129,24 @@ std::uint16_t ReadStatusRegister(DriverContext &context, const KdxBlockRecord &r
     case TextChannel::ReferenceNotFound:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' Reference char '%c' not found", number,
             text.c_str(), text.at(0));
-        return kMissing;
+        return kHostRefused;
     case TextChannel::InvalidStation:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' invalid station address", number,
             text.c_str());
-        return kMissing;
+        return kHostRefused;
     case TextChannel::StationExceeds:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' station address exceeds '%d'", number,
             text.c_str(), kLastTextChannel);
-        return kMissing;
+        return kHostRefused;
     case TextChannel::NotDefined:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' station '%d' not defined via init file",
             number, text.c_str(), named.channel);
-        return kMissing;
+        return kHostRefused;
     }
     const auto function = libraryFunction<TmxRdStatusFunction>(context, "TmxRdStatus");
     if (function == nullptr) {
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() Failed to get TmxRdStatus() address ", number);
-        return kMissing;
+        return kHostRefused;
     }
     const std::int32_t result = function(channelHandleOf(context.channels[named.channel]), record.tag.address, status);
     return HandleTmxStatus(context, result, named.channel);
@@ -157,7 +157,7 @@ std::uint16_t ReadDBItemRaw(DriverContext &context, TmxHandle handle, std::int32
     const auto function = libraryFunction<TmxRdDBItemFunction>(context, "TmxRdDBItem");
     if (function == nullptr) {
         log(kLevelNormal, "KDXLMR%02d: ReadDBItem() Failed to get TmxRdDBItem() address ", context.driverNumber);
-        return kMissing;
+        return kHostRefused;
     }
     return low16(function(handle, block, first, count, items));
 }
@@ -167,7 +167,7 @@ std::uint16_t WriteDBItemRaw(DriverContext &context, TmxHandle handle, std::int3
     const auto function = libraryFunction<TmxWrDBItemFunction>(context, "TmxWrDBItem");
     if (function == nullptr) {
         log(kLevelNormal, "KDXLMR%02d: WriteDBItem() Failed to get TmxWrDBItem() address ", context.driverNumber);
-        return kMissing;
+        return kHostRefused;
     }
     return low16(function(handle, block, first, count, items));
 }

@@ -1,6 +1,7 @@
 #include "driver/remote/clock_sync.h"
 
 #include "driver/core/driver_context.h"
+#include "driver/core/host_result.h"
 #include "driver/data/controller_access.h"
 #include "platform/clock.h"
 
@@ -23,11 +24,11 @@ ClockRecord clockRecordOf(const std::tm &local) {
 std::uint16_t ClockSync(CTvxDrv &driver, KdxBlockRecord &record) {
     DriverContext *context = liveContext(driver);
     if (context == nullptr) {
-        return 1;
+        return kHostRefused;
     }
     std::tm local{};
     if (!platform::localTime(platform::wallClockSeconds(), local)) {
-        return 1;
+        return kHostRefused;
     }
     return WriteClock(*context, record, clockRecordOf(local));
 }

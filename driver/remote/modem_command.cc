@@ -9,6 +9,7 @@
 
 #include "driver/core/channel_record.h"
 #include "driver/core/driver_context.h"
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/sampling_control.h"
@@ -20,8 +21,6 @@ namespace {
 
 using kernel::kLevelNormal;
 using kernel::log;
-
-constexpr std::uint16_t kRefused = 1;
 
 bool isHangingUp(std::uint16_t state) { return state == MODEM_STOPPING || state == MODEM_DISCONNECTING; }
 
@@ -47,7 +46,7 @@ private:
             log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem still connected or already connecting",
                 number_);
         }
-        return kRefused;
+        return kHostRefused;
     }
 
     DriverContext &context_;
@@ -65,9 +64,9 @@ std::uint16_t Command::connect() {
     if (!StartModemProcedure(ConnectThread, record(0))) {
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting Connect thread, gate '%s'", number_,
             text_.c_str());
-        return kRefused;
+        return kHostRefused;
     }
-    return 0;
+    return kHostOk;
 }
 
 std::uint16_t Command::sample() {
@@ -78,7 +77,7 @@ std::uint16_t Command::sample() {
             // A hang-up that claimed the channel meanwhile keeps its state.
             std::uint16_t enabling = MODEM_ENABLING_SAMPLING;
             modemStateOf(channel_).compare_exchange_strong(enabling, MODEM_SAMPLING);
-            return 0;
+            return kHostOk;
         }
     } else {
         state = modemStateOf(channel_).load();
@@ -89,24 +88,24 @@ std::uint16_t Command::sample() {
     if (!StartModemProcedure(ConnectThread, record(1))) {
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting ConnectThread, gate '%s'", number_,
             text_.c_str());
-        return kRefused;
+        return kHostRefused;
     }
-    return 0;
+    return kHostOk;
 }
 
 std::uint16_t Command::disconnect() {
     const std::uint16_t state = modemStateOf(channel_).load();
     if (state == MODEM_CONNECTING) {
-        return 0; // the dial runs on; a hang-up can follow once it has ended
+        return kHostOk; // the dial runs on; a hang-up can follow once it has ended
     }
     if (state == MODEM_DISCONNECTING) {
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem is already busy, disconnecting", number_);
-        return 0;
+        return kHostOk;
     }
     // MODEM_STOPPING is also what a refused hang-up leaves behind, still connected: trying again
     // is the way out. A hang-up still under way keeps the channel; this one then only logs.
     DisonnectThread(record(1));
-    return 0;
+    return kHostOk;
 }
 
 } // namespace
@@ -118,7 +117,7 @@ std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record) {
     DriverContext *context = liveContext(driver);
     const int channel = tagChannel(record);
     if (context == nullptr || channel >= kChannelCount) {
-        return kRefused;
+        return kHostRefused;
     }
     Command command(*context, channel, number, text);
     switch (static_cast<char>(record.tag.kind >> 8 & 0xFF)) {
@@ -132,16 +131,16 @@ std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record) {
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
         return command.disconnect();
     case 'T':
-        return 0;
+        return kHostOk;
     case 'R': case 'V':
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());
-        return 0;
+        return kHostOk;
     case 'A':
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     default:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' Invalid modem tag", number, text.c_str());
-        return kRefused;
+        return kHostRefused;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/data/controller_access.h"
 #include "platform/clock.h"
@@ -16,7 +17,6 @@ using kernel::kLevelDetail;
 using kernel::kLevelNormal;
 using kernel::log;
 
-constexpr std::uint16_t kFailed = 1;
 // The raw value of a digital gate that is on: 16-bit values travel in the upper half.
 constexpr std::uint32_t kDigitalOn = 0x10000u;
 
@@ -96,7 +96,7 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
 
     const int channel = tagChannel(tag);
     if (channel >= kChannelCount) {
-        return kFailed;
+        return kHostRefused;
     }
     // "%c%c" of reference and letter, or "%03d%c" of channel (0-255) and letter.
     char prefix[8] = {};
@@ -114,15 +114,15 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     const std::uint16_t found = findNumberedGate(driver, prefix, gateNumber, address, gate);
     if (found == TVX_NOT_FOUND) {
         log(kLevelDetail, "KDXLMR%02d: LogRecord() gate '%s' not defined", number, address);
-        return 0;
+        return kHostOk;
     }
     if (found != TVX_OK) {
         log(kLevelDetail, "KDXLMR%02d: LogRecord() ERROR, TvxGetGateIdByAddressStr('%s'), rc %u", number, address,
             static_cast<unsigned>(found));
-        return kFailed;
+        return kHostRefused;
     }
     if (!supported) {
-        return kFailed; // the record carries no value this gate could take
+        return kHostRefused; // the record carries no value this gate could take
     }
 
     const unsigned hour = record.timeOfDay / 10000000u % 100u;
@@ -145,7 +145,7 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     if (seconds == -1) {
         log(kLevelDetail, "KDXLMR%02d: LogRecord() illegal time in record, %02u/%02u/%02u %02u:%02u:%02u", number, day,
             month, yearsSince1900, hour, minute, second);
-        return kFailed;
+        return kHostRefused;
     }
 
     std::uint32_t raw = 0;
@@ -159,7 +159,7 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
         float value = 0;
         if (text[0] == '?' || text[1] == '?' || text[3] == '?' || std::sscanf(text, "%f", &value) != 1) {
             log(kLevelDetail, "KDXLMR%02d: LogRecord() illegal float (FFP) value in record", number);
-            return kFailed;
+            return kHostRefused;
         }
         std::memcpy(&raw, &value, sizeof raw);
         break;
@@ -179,10 +179,10 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     if (stored != TVX_OK) {
         log(kLevelNormal, "KDXLMR%02d: LogRecord() ERROR, TvxPutGateVal('%s') failed, rc %u", number, address,
             static_cast<unsigned>(stored));
-        return kFailed;
+        return kHostRefused;
     }
     platform::sleepMs(0); // lets the host take the value before the next record
-    return 0;
+    return kHostOk;
 }
 
 } // namespace kdx

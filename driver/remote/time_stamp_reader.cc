@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/data/controller_access.h"
@@ -33,9 +34,6 @@ namespace {
 using kernel::kLevelDetail;
 using kernel::kLevelNormal;
 using kernel::log;
-
-constexpr std::uint16_t kTempError = 1;
-constexpr std::uint16_t kRecoveryError = 2;
 
 constexpr std::uint32_t kInitialItems = 64;
 // The largest data block the address grammar allows has 16385 items; a header that announces
@@ -111,7 +109,7 @@ ReadResult Reader::read(std::uint32_t first, std::uint32_t count) {
     if (libraryFunction<TmxRdDBItemFunction>(context_, "TmxRdDBItem") == nullptr) {
         std::uint32_t none = count;
         ReadDBItemRaw(context_, handle_, block_, first, &none, items() + first); // logs the lookup line
-        return {kTempError, 0, true};
+        return {kHostRefused, 0, true};
     }
     std::uint32_t left = count;
     std::uint32_t asked = count;
@@ -132,13 +130,13 @@ ReadResult Reader::read(std::uint32_t first, std::uint32_t count) {
 std::uint16_t Reader::writeReadPointer(std::uint32_t pointer) {
     if (libraryFunction<TmxWrDBItemFunction>(context_, "TmxWrDBItem") == nullptr) {
         WriteDBItemRaw(context_, handle_, block_, kReadPointer, 1, &pointer); // logs the lookup line
-        return kTempError;
+        return kHostRefused;
     }
     std::uint16_t status = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         status = WriteDBItemRaw(context_, handle_, block_, kReadPointer, 1, &pointer);
         if (status == 0) {
-            return 0;
+            return kHostOk;
         }
     }
     log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to write read-pointer, TMX: %s", number_,
@@ -150,11 +148,11 @@ std::uint16_t Reader::writeReadPointer(std::uint32_t pointer) {
 std::uint16_t Reader::failed(std::uint16_t status) {
     switch (status) {
     case 1: case 3: case 4: case 5: case 10: case 44:
-        return kTempError;
+        return kHostRefused;
     case 6: case 8:
         break;
     default:
-        return kRecoveryError;
+        return kHostRecovery;
     }
     ChannelRecord &channel = context_.channels[channel_];
     if (channel.setup.useModem != 0) {
@@ -167,7 +165,7 @@ std::uint16_t Reader::failed(std::uint16_t status) {
                 text_.c_str());
         }
     }
-    return kRecoveryError;
+    return kHostRecovery;
 }
 
 void Reader::updateStatusGate() {
@@ -206,11 +204,11 @@ std::uint32_t Reader::handOn(std::uint32_t first, std::uint32_t last) {
 
 std::uint16_t Reader::run() {
     if (!ensureCopy()) {
-        return kTempError;
+        return kHostRefused;
     }
     const ReadResult header = read(0, kHeaderItems);
     if (header.missing) {
-        return kTempError;
+        return kHostRefused;
     }
     if (header.status != 0) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read header, TMX: %s", number_,
@@ -221,7 +219,7 @@ std::uint16_t Reader::run() {
         // Pointers that were not delivered are whatever the copy held before.
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read header, %u of %u items delivered", number_,
             static_cast<unsigned>(header.delivered), static_cast<unsigned>(kHeaderItems));
-        return kTempError;
+        return kHostRefused;
     }
 
     const std::uint32_t size = items()[kSize];
@@ -232,7 +230,7 @@ std::uint16_t Reader::run() {
         if (grown == nullptr) {
             log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, reallocating time-stamps buffer, size %" PRIu64,
                 number_, bytes);
-            return kTempError;
+            return kHostRefused;
         }
         auto *copy = static_cast<std::uint32_t *>(grown);
         std::fill(copy + driver_.timeStampItemCount, copy + needed, 0u);
@@ -248,33 +246,33 @@ std::uint16_t Reader::run() {
     if (type != 1) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, wrong buffer type in PLC (type %u)", number_,
             static_cast<unsigned>(type));
-        return kTempError;
+        return kHostRefused;
     }
     if (version < 10) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, wrong buffer version in PLC (version %u)", number_,
             static_cast<unsigned>(version));
-        return kTempError;
+        return kHostRefused;
     }
     if (r > size || w > size) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, corrupted information in buffer header", number_);
-        return kTempError;
+        return kHostRefused;
     }
     if (r > kRingStart && r % 4 != 3) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, corrupted last read pointer in buffer, %u", number_,
             static_cast<unsigned>(r));
-        return kTempError;
+        return kHostRefused;
     }
     if (w > kRingStart && w % 4 != 3) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, corrupted last write pointer in buffer, %u", number_,
             static_cast<unsigned>(w));
-        return kTempError;
+        return kHostRefused;
     }
 
     updateStatusGate();
 
     // Pointers at the start of the record area are all the same place.
     if (r == w || (r <= kRingStart && w <= kRingStart)) {
-        return 0;
+        return kHostOk;
     }
 
     bool complete = true;
@@ -285,7 +283,7 @@ std::uint16_t Reader::run() {
         const std::uint32_t count = w - first + 1;
         const ReadResult part = read(first, count);
         if (part.missing) {
-            return kTempError;
+            return kHostRefused;
         }
         if (part.status != 0) {
             log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read time-stamps, TMX: %s", number_,
@@ -301,7 +299,7 @@ std::uint16_t Reader::run() {
         if (firstCount > 0) {
             first = read(r + 1, firstCount);
             if (first.missing) {
-                return kTempError;
+                return kHostRefused;
             }
             if (first.status != 0) {
                 log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read 1st part time-stamps, TMX: %s",
@@ -316,7 +314,7 @@ std::uint16_t Reader::run() {
         if (secondCount > 0) {
             second = read(kFirstRecord, secondCount);
             if (second.missing) {
-                return kTempError;
+                return kHostRefused;
             }
             if (second.status != 0) {
                 log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read 2nd part time-stamps, TMX: %s",
@@ -344,7 +342,7 @@ std::uint16_t ReadTimeStamps(CTvxDrv &driver, KdxBlockRecord &record) {
     DriverContext *context = liveContext(driver);
     const int channel = tagChannel(record);
     if (context == nullptr || channel >= kChannelCount) {
-        return kTempError;
+        return kHostRefused;
     }
     // The data block: the digits after the channel part and "XR".
     const TagText text(record.addressText);
@@ -352,7 +350,7 @@ std::uint16_t ReadTimeStamps(CTvxDrv &driver, KdxBlockRecord &record) {
     const int digits = driver.longAddressing == 1 ? 5 : 4;
     const std::optional<std::uint32_t> block = readUnsignedField(text.view(), channelPart + 2, digits);
     if (!block) {
-        return kTempError;
+        return kHostRefused;
     }
     std::lock_guard<std::mutex> lock(copyGuard(driver));
     return Reader(driver, *context, record, channel, static_cast<std::int32_t>(*block)).run();
