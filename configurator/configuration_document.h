@@ -113,7 +113,7 @@ public:
     // Channel 0 to 255; any other number gives a blank spare entry that nothing reads.
     ConfigChannel &channel(int number);
     const ConfigChannel &channel(int number) const;
-    static bool validChannel(int number) { return number >= 0 && number < kChannelCount; }
+    static bool validChannel(int number) { return kdx::isChannelNumber(number); }
 
     TmxChannelSetup &newChannelTemplate() { return m_template; }
     const TmxChannelSetup &newChannelTemplate() const { return m_template; }

@@ -549,7 +549,7 @@ std::optional<std::string> BrowseModel::accept() {
     std::string address;
     if (driver_.singleReferenceChar != 0) {
         const char reference =
-            driver_.context != nullptr && channel >= 0 && channel < kChannelCount ? driver_.context->channels[channel].referenceChar : '\0';
+            driver_.context != nullptr && isChannelNumber(channel) ? driver_.context->channels[channel].referenceChar : '\0';
         if (reference != '\0') {
             address += reference; // a channel without one gives no prefix, as appending to a C text does
         }

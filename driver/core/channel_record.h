@@ -12,8 +12,9 @@
 
 namespace kdx {
 
-inline constexpr int kChannelCount = 256;      // channels the configuration file can define
-inline constexpr int kChannelTableSize = 257;  // one spare record after the last channel
+inline constexpr int kChannelCount = 256;                   // channels the configuration file can define
+inline constexpr int kLastChannel = kChannelCount - 1;      // the highest number an address may name
+inline constexpr int kChannelTableSize = kChannelCount + 1; // one spare record after the last channel
 inline constexpr std::size_t kCommentSize = 256;
 
 // Modem connection states (the value a modem STATUS tag shows).
@@ -38,6 +39,11 @@ struct ChannelRecord {
     std::uint16_t modemState;       // ModemState; only through modemStateOf()
     char comment[kCommentSize];     // key "Comment"
 };
+
+// A number the configuration file can give a channel, 0 to kLastChannel.
+constexpr bool isChannelNumber(int channel) { return channel >= 0 && channel <= kLastChannel; }
+// A number with a record in a channel table: every channel and the spare record after them.
+constexpr bool hasChannelRecord(int channel) { return channel >= 0 && channel < kChannelTableSize; }
 
 static_assert(std::is_standard_layout_v<ChannelRecord> && std::is_trivially_copyable_v<ChannelRecord>,
               "ChannelRecord is plain data at fixed offsets");

@@ -66,7 +66,7 @@ void logApplied(const config::ChannelKey &key, const config::Applied &applied, i
 }
 
 void initChannel(const platform::ProfileReading &reading, DriverContext &context, int channel, Mode mode) {
-    if (channel < 0 || channel >= kChannelCount) {
+    if (!isChannelNumber(channel)) {
         return;
     }
     const int number = context.driverNumber;
@@ -236,7 +236,7 @@ void InitChannelParametersForBrowseAddr(DriverContext &context, int channel) {
 }
 
 void SetChannelDefaults(DriverContext &context, int channel) {
-    if (channel >= 0 && channel < kChannelTableSize) {
+    if (hasChannelRecord(channel)) {
         config::setChannelDefaults(context.channels[channel]);
     }
 }

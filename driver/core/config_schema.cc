@@ -80,7 +80,7 @@ std::string channelSectionName(int channel) {
         }
         return table;
     }();
-    if (channel >= 0 && channel < kChannelCount) {
+    if (isChannelNumber(channel)) {
         return names[channel].data();
     }
     char name[16];
@@ -101,7 +101,7 @@ int channelOfSectionName(std::string_view name) {
         }
         channel = channel * 10 + (c - '0');
     }
-    return channel < kChannelCount && platform::equalsIgnoreCase(name, channelSectionName(channel)) ? channel : -1;
+    return isChannelNumber(channel) && platform::equalsIgnoreCase(name, channelSectionName(channel)) ? channel : -1;
 }
 
 const ChannelKey *findChannelKey(std::string_view name) {

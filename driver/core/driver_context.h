@@ -43,6 +43,11 @@ struct DriverContext {
     std::atomic<int> runningProcedures;
 };
 
+// A channel of the configuration file: a channel number with a section of its own.
+inline bool isDefinedChannel(const DriverContext &context, int channel) {
+    return isChannelNumber(channel) && context.channels[channel].defined != 0;
+}
+
 // Counts one procedure running on a context for as long as it lives.
 class ContextProcedure {
 public:

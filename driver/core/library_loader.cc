@@ -69,8 +69,6 @@ private:
     bool ready_ = false;
 };
 
-bool isValidChannel(int channel) { return channel >= 0 && channel < kChannelTableSize; }
-
 std::string nativePath(const char *path) {
     std::string native = path != nullptr ? path : "";
     for (char &c : native) {
@@ -226,7 +224,7 @@ void Shutdown(DriverContext &context) {
 }
 
 std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t mode) {
-    if (!isValidChannel(channel)) {
+    if (!hasChannelRecord(channel)) {
         return kChannelFunctionMissing;
     }
     const auto connect = libraryFunction<TmxConnectChannelFunction>(context, "TmxConnectChannel");
@@ -252,7 +250,7 @@ std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t m
 }
 
 std::uint16_t DisconnectChannel(DriverContext &context, int channel) {
-    if (!isValidChannel(channel)) {
+    if (!hasChannelRecord(channel)) {
         return kChannelFunctionMissing;
     }
     const auto disconnect = libraryFunction<TmxDisconnectChannelFunction>(context, "TmxDisconnectChannel");

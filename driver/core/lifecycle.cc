@@ -128,7 +128,7 @@ std::int32_t WarmStart(CTvxDrv &driver, const KdxRequest &request) {
     }
     DriverContext *context = liveContext(driver);
     const unsigned peripheral = static_cast<std::uint32_t>(data->peripheral) & 0xFFFFu;
-    if (context != nullptr && peripheral < static_cast<unsigned>(kChannelCount)) {
+    if (context != nullptr && isChannelNumber(static_cast<int>(peripheral))) {
         log(kLevelNormal, "KDXLMR%02d: WarmStart() Re-Initializing Peripheral %d, station %d", printedNumber(request),
             static_cast<int>(peripheral), static_cast<int>(context->channels[peripheral].setup.olanStation));
     }

@@ -15,7 +15,6 @@
 namespace kdx {
 namespace {
 
-constexpr std::uint32_t kLastChannel = 255;
 constexpr std::uint32_t kLastClockField = 7;
 constexpr std::uint32_t kLastCpu = 6;
 constexpr std::uint32_t kLastTimeStampBuffer = 8191;
@@ -54,7 +53,7 @@ private:
     bool parseModem();
     bool parseBlockOffset();
     bool channelDefined(std::uint32_t channel) const {
-        return context_ != nullptr && channel <= kLastChannel && context_->channels[channel].defined != 0;
+        return context_ != nullptr && isDefinedChannel(*context_, static_cast<int>(channel));
     }
 
     // One refusal line: "KDXLMRnn: <operation>() failed" and the rest.
@@ -111,8 +110,8 @@ bool Parser::parseChannel() {
         }
         channel = static_cast<std::uint32_t>((text_.at(0) - '0') * 100 + (text_.at(1) - '0') * 10 +
                                              (text_.at(2) - '0'));
-        if (channel > kLastChannel) {
-            fail(operation(), " Tag '%s' channel address exceeds '%d'", s, static_cast<int>(kLastChannel));
+        if (!isChannelNumber(static_cast<int>(channel))) {
+            fail(operation(), " Tag '%s' channel address exceeds '%d'", s, kLastChannel);
             return false;
         }
         if (!channelDefined(channel)) {
@@ -126,8 +125,8 @@ bool Parser::parseChannel() {
             return false;
         }
         channel = *read;
-        if (channel > kLastChannel) {
-            fail(operation(), " Tag '%s' station address exceeds '%d'", s, static_cast<int>(kLastChannel));
+        if (!isChannelNumber(static_cast<int>(channel))) {
+            fail(operation(), " Tag '%s' station address exceeds '%d'", s, kLastChannel);
             return false;
         }
         if (!channelDefined(channel)) {

@@ -212,11 +212,11 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
             return kHostRefused;
         case TextChannel::StationExceeds:
             log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station address exceeds '%d'", number,
-                text.c_str(), kLastTextChannel);
+                text.c_str(), kLastChannel);
             return kHostRefused;
         }
     }
-    if (channel >= kChannelCount) {
+    if (!isChannelNumber(channel)) {
         return finish(kHostRefused); // no channel of the configuration file
     }
 

@@ -232,7 +232,7 @@ std::uint16_t DoBlockWrite(CTvxDrv &driver, KdxBlockRecord &record) {
     };
     DriverContext *context = liveContext(driver);
     const int channel = tagChannel(record);
-    if (context == nullptr || channel >= kChannelCount) {
+    if (context == nullptr || !isChannelNumber(channel)) {
         return finish(kHostRefused);
     }
     ChannelRecord &channelRecord = context->channels[channel];

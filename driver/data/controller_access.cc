@@ -26,7 +26,7 @@ template <typename Function, typename Call>
 std::uint16_t access(DriverContext &context, const KdxBlockRecord &record, const char *operation,
                      const char *functionName, const char *lookupText, Call call) {
     const int channel = tagChannel(record);
-    if (channel >= kChannelTableSize) {
+    if (!hasChannelRecord(channel)) {
         return kHostRefused;
     }
     const auto function = libraryFunction<Function>(context, functionName);
@@ -136,7 +136,7 @@ std::uint16_t ReadStatusRegister(DriverContext &context, const KdxBlockRecord &r
         return kHostRefused;
     case TextChannel::StationExceeds:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' station address exceeds '%d'", number,
-            text.c_str(), kLastTextChannel);
+            text.c_str(), kLastChannel);
         return kHostRefused;
     case TextChannel::NotDefined:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' station '%d' not defined via init file",

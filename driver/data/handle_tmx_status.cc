@@ -10,7 +10,7 @@ namespace kdx {
 
 std::uint16_t HandleTmxStatus(DriverContext &context, std::int32_t status, int channel) {
     // A channel outside the table has no record: no station to name, no modem to hang up.
-    ChannelRecord *record = channel >= 0 && channel < kChannelTableSize ? &context.channels[channel] : nullptr;
+    ChannelRecord *record = hasChannelRecord(channel) ? &context.channels[channel] : nullptr;
     const unsigned station = record != nullptr ? record->setup.olanStation : 0u;
 
     const status::DriverClass driverClass = status::driverClassOf(status);

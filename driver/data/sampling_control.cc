@@ -106,7 +106,7 @@ void walk(DriverContext &context, int channel, const WalkTexts &texts, std::uint
             kernel::log(kLevelNormal, texts.invalidStation, number, address.c_str());
             continue;
         case TextChannel::StationExceeds:
-            kernel::log(kLevelNormal, texts.stationExceeds, number, address.c_str(), kLastTextChannel);
+            kernel::log(kLevelNormal, texts.stationExceeds, number, address.c_str(), kLastChannel);
             continue;
         case TextChannel::NotDefined:
             kernel::log(kLevelNormal, texts.stationUndefined, number, address.c_str(), named.channel);
@@ -133,19 +133,18 @@ void walk(DriverContext &context, int channel, const WalkTexts &texts, std::uint
 
 #pragma GCC diagnostic pop
 
-bool validChannel(int channel) { return channel >= 0 && channel <= kLastTextChannel; }
 
 } // namespace
 
 void EnableSampling(DriverContext &context, int channel) {
-    if (!validChannel(channel)) {
+    if (!isChannelNumber(channel)) {
         return;
     }
     walk(context, channel, kEnableTexts, context.channels[channel].modemSample);
 }
 
 void DisableSampling(DriverContext &context, int channel) {
-    if (!validChannel(channel)) {
+    if (!isChannelNumber(channel)) {
         return;
     }
     walk(context, channel, kDisableTexts, TVX_FLAG_NO_SAMPLE);

@@ -17,25 +17,23 @@ struct TextChannelResult {
     int channel; // the channel found, or the undefined one named (NotDefined); -1 otherwise
 };
 
-inline constexpr int kLastTextChannel = 255;
-
 inline TextChannelResult channelFromText(const DriverContext &context, const TagText &text) {
     if (context.singleReferenceChar != 0) {
         const int channel = FindChannelByReference(context, text.at(0));
         if (channel == -1) {
             return {TextChannel::ReferenceNotFound, -1};
         }
-        return {context.channels[channel].defined != 0 ? TextChannel::Found : TextChannel::NotDefined, channel};
+        return {isDefinedChannel(context, channel) ? TextChannel::Found : TextChannel::NotDefined, channel};
     }
     const std::optional<std::uint32_t> read = readUnsignedField(text.view(), 0, 3);
     if (!read) {
         return {TextChannel::InvalidStation, -1};
     }
-    if (*read > static_cast<std::uint32_t>(kLastTextChannel)) {
+    if (!isChannelNumber(static_cast<int>(*read))) { // three digits at most
         return {TextChannel::StationExceeds, -1};
     }
     const int channel = static_cast<int>(*read);
-    return {context.channels[channel].defined != 0 ? TextChannel::Found : TextChannel::NotDefined, channel};
+    return {isDefinedChannel(context, channel) ? TextChannel::Found : TextChannel::NotDefined, channel};
 }
 
 } // namespace kdx

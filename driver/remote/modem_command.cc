@@ -116,7 +116,7 @@ std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record) {
     log(kLevelNormal, "KDXLMR%02d: ModemCommand() Parsing modem command", number);
     DriverContext *context = liveContext(driver);
     const int channel = tagChannel(record);
-    if (context == nullptr || channel >= kChannelCount) {
+    if (context == nullptr || !isChannelNumber(channel)) {
         return kHostRefused;
     }
     Command command(*context, channel, number, text);

@@ -111,7 +111,7 @@ void ConnectThread(std::unique_ptr<ModemThreadRecord> record) {
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
     log(kLevelNormal, "KDXLMR%02d: ConnectThread() Started", number);
-    if (channelNumber >= kChannelTableSize || !isModemChannel(context.channels[channelNumber])) {
+    if (!hasChannelRecord(channelNumber) || !isModemChannel(context.channels[channelNumber])) {
         log(kLevelNormal, "KDXLMR%02d: ConnectThread() Ended", number);
         return;
     }
@@ -145,7 +145,7 @@ void DisonnectThread(std::unique_ptr<ModemThreadRecord> record) {
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
     log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Started", number);
-    if (channelNumber >= kChannelTableSize) {
+    if (!hasChannelRecord(channelNumber)) {
         log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Ended", number);
         return;
     }
@@ -186,7 +186,7 @@ void DisonnectThreadAfterError(std::unique_ptr<ModemThreadRecord> record) {
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
     log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Started", number);
-    if (channelNumber >= kChannelTableSize) {
+    if (!hasChannelRecord(channelNumber)) {
         log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Ended", number);
         return;
     }

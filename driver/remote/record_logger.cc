@@ -95,7 +95,7 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     }
 
     const int channel = tagChannel(tag);
-    if (channel >= kChannelCount) {
+    if (!isChannelNumber(channel)) {
         return kHostRefused;
     }
     // "%c%c" of reference and letter, or "%03d%c" of channel (0-255) and letter.

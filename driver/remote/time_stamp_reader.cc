@@ -341,7 +341,7 @@ std::uint16_t Reader::run() {
 std::uint16_t ReadTimeStamps(CTvxDrv &driver, KdxBlockRecord &record) {
     DriverContext *context = liveContext(driver);
     const int channel = tagChannel(record);
-    if (context == nullptr || channel >= kChannelCount) {
+    if (context == nullptr || !isChannelNumber(channel)) {
         return kHostRefused;
     }
     // The data block: the digits after the channel part and "XR".

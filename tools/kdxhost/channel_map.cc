@@ -45,7 +45,7 @@ std::optional<int> ChannelMap::channelOf(std::string_view address) const {
         if (!std::isdigit(static_cast<unsigned char>(address[k]))) return std::nullopt;
         channel = channel * 10 + (address[k] - '0');
     }
-    if (channel > 255) return std::nullopt;
+    if (!kdx::isChannelNumber(channel)) return std::nullopt;
     return channel;
 }
 
@@ -54,7 +54,7 @@ ChannelMap readChannelMap(const std::string &intFile) {
     if (!platform::profileFileExists(intFile)) return map;
     map.fileFound = true;
     map.referenceMode = value(intFile, "General", "ADDRESS").value_or("") == "CHAR";
-    for (std::size_t channel = 0; channel < 256; ++channel) {
+    for (std::size_t channel = 0; channel < static_cast<std::size_t>(kdx::kChannelCount); ++channel) {
         char section[8];
         std::snprintf(section, sizeof section, "Ch%03u", static_cast<unsigned>(channel));
         if (platform::profileKeyNames(intFile, section).empty()) continue;

@@ -9,21 +9,23 @@
 #include <string>
 #include <string_view>
 
+#include "driver/core/channel_record.h"
+
 namespace kdxhost {
 
 struct ChannelMap {
     bool fileFound = false;
     bool referenceMode = false; // "General"/"ADDRESS" is "CHAR"
-    std::array<bool, 256> defined{};
-    std::array<bool, 256> modem{};
-    std::array<char, 256> reference{};
+    std::array<bool, kdx::kChannelCount> defined{};
+    std::array<bool, kdx::kChannelCount> modem{};
+    std::array<char, kdx::kChannelCount> reference{};
 
     // The channel an address names, by the rules of the driver's address check (three digits,
     // or the defined channel with that reference character, the exact case first); nothing
     // when the address names none.
     std::optional<int> channelOf(std::string_view address) const;
     bool isModemChannel(int channel) const {
-        return channel >= 0 && channel < 256 && defined[static_cast<std::size_t>(channel)] &&
+        return kdx::isChannelNumber(channel) && defined[static_cast<std::size_t>(channel)] &&
                modem[static_cast<std::size_t>(channel)];
     }
 };
