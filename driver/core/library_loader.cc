@@ -109,6 +109,16 @@ platform::LibraryHandle LoadLibraryFrom(const char *directory, const char *fileN
     return platform::loadLibrary(libraryPath(directory, fileName));
 }
 
+void logMissingFunction(const DriverContext &context, const char *name, const MissingFunctionLine &line) {
+    if (line.shown != nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: %s() Failed to get %s address%s", context.driverNumber, line.operation,
+            line.shown, line.end);
+    } else {
+        log(kLevelNormal, "KDXLMR%02d: %s() Failed to get %s() address%s", context.driverNumber, line.operation, name,
+            line.end);
+    }
+}
+
 bool Initialize(DriverContext &context, const char *configuredDirectory) {
     const int number = context.driverNumber;
     CurrentDirectoryRestorer restorer;
@@ -142,15 +152,13 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
         return false;
     }
 
-    context.statusText = libraryFunction<TmxMessageFunction>(context, "TmxMessage");
+    context.statusText = libraryFunction<TmxMessageFunction>(context, "TmxMessage", {"Initialize"});
     if (context.statusText == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxMessage() address ", number);
         return false;
     }
 
-    const auto dllVersion = libraryFunction<TmxVersionFunction>(context, "TmxDllVersion");
+    const auto dllVersion = libraryFunction<TmxVersionFunction>(context, "TmxDllVersion", {"Initialize"});
     if (dllVersion == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxDllVersion() address ", number);
         return false;
     }
     const LibraryVersion version = splitVersion(dllVersion());
@@ -161,9 +169,8 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
         return false;
     }
 
-    const auto initInterface = libraryFunction<TmxInitInterfaceFunction>(context, "TmxInitInterface");
+    const auto initInterface = libraryFunction<TmxInitInterfaceFunction>(context, "TmxInitInterface", {"Initialize"});
     if (initInterface == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxInitInterface() address ", number);
         return false;
     }
     if (initInterface() == 0) {
@@ -172,9 +179,8 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
     }
     load.interfaceOpened();
 
-    const auto drvVersion = libraryFunction<TmxVersionFunction>(context, "TmxDrvVersion");
+    const auto drvVersion = libraryFunction<TmxVersionFunction>(context, "TmxDrvVersion", {"Initialize"});
     if (drvVersion == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: Initialize() Failed to get TmxDrvVersion() address ", number);
         return false;
     }
     const LibraryVersion driverVersion = splitVersion(drvVersion());
@@ -193,17 +199,15 @@ void Shutdown(DriverContext &context) {
         }
     }
 
-    if (const auto unload = libraryFunction<TmxComUnloadDrvFunction>(context, "TmxComUnloadDrv")) {
+    // These two lines end without the blank the others have.
+    const MissingFunctionLine missing{"Shutdown", nullptr, ""};
+    if (const auto unload = libraryFunction<TmxComUnloadDrvFunction>(context, "TmxComUnloadDrv", missing)) {
         log(kLevelNormal, "KDXLMR%02d: Shutdown() Unload Vekt Driver", number);
         unload(1);
-    } else {
-        log(kLevelNormal, "KDXLMR%02d: Shutdown() Failed to get TmxComUnloadDrv() address", number);
     }
-    if (const auto exitInterface = libraryFunction<TmxExitInterfaceFunction>(context, "TmxExitInterface")) {
+    if (const auto exitInterface = libraryFunction<TmxExitInterfaceFunction>(context, "TmxExitInterface", missing)) {
         log(kLevelNormal, "KDXLMR%02d: Shutdown() Closing Vekt Interface", number);
         exitInterface();
-    } else {
-        log(kLevelNormal, "KDXLMR%02d: Shutdown() Failed to get TmxExitInterface() address", number);
     }
 
     // TmxMessage lives in the library that goes now.
@@ -227,10 +231,8 @@ std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t m
     if (!hasChannelRecord(channel)) {
         return kChannelFunctionMissing;
     }
-    const auto connect = libraryFunction<TmxConnectChannelFunction>(context, "TmxConnectChannel");
+    const auto connect = libraryFunction<TmxConnectChannelFunction>(context, "TmxConnectChannel", {"ConnectChannel"});
     if (connect == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: ConnectChannel() Failed to get TmxConnectChannel() address ",
-            context.driverNumber);
         return kChannelFunctionMissing;
     }
     ChannelRecord &record = context.channels[channel];
@@ -253,10 +255,9 @@ std::uint16_t DisconnectChannel(DriverContext &context, int channel) {
     if (!hasChannelRecord(channel)) {
         return kChannelFunctionMissing;
     }
-    const auto disconnect = libraryFunction<TmxDisconnectChannelFunction>(context, "TmxDisconnectChannel");
+    const auto disconnect =
+        libraryFunction<TmxDisconnectChannelFunction>(context, "TmxDisconnectChannel", {"DisconnectChannel"});
     if (disconnect == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: DisconnectChannel() Failed to get TmxDisconnectChannel() address ",
-            context.driverNumber);
         return kChannelFunctionMissing;
     }
     ChannelRecord &record = context.channels[channel];

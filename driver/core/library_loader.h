@@ -70,4 +70,24 @@ Function libraryFunction(const DriverContext &context, const char *name) {
     return platform::findFunction<Function>(context.vektDllModule, name);
 }
 
+// The line a look-up writes when the function is missing:
+// "KDXLMR%02d: <operation>() Failed to get <shown> address" followed by `end`. `shown` is the
+// function as the line spells it, by default its name and "()".
+struct MissingFunctionLine {
+    const char *operation;
+    const char *shown = nullptr;
+    const char *end = " ";
+};
+void logMissingFunction(const DriverContext &context, const char *name, const MissingFunctionLine &line);
+
+// The same look-up, logging `line` when the function is missing.
+template <typename Function>
+Function libraryFunction(const DriverContext &context, const char *name, const MissingFunctionLine &line) {
+    const Function function = libraryFunction<Function>(context, name);
+    if (function == nullptr) {
+        logMissingFunction(context, name, line);
+    }
+    return function;
+}
+
 } // namespace kdx

@@ -21,17 +21,16 @@ constexpr int kRetryNumber = 1; // the library repeats calls itself, by the chan
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
 
 // One operation: look the function up, call it once on the tag's channel, log a failure and
-// classify the status.
+// classify the status. `shownName` spells the function in the look-up line (null: its name).
 template <typename Function, typename Call>
 std::uint16_t access(DriverContext &context, const KdxBlockRecord &record, const char *operation,
-                     const char *functionName, const char *lookupText, Call call) {
+                     const char *functionName, const char *shownName, Call call) {
     const int channel = tagChannel(record);
     if (!hasChannelRecord(channel)) {
         return kHostRefused;
     }
-    const auto function = libraryFunction<Function>(context, functionName);
+    const auto function = libraryFunction<Function>(context, functionName, {operation, shownName});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: %s() Failed to get %s address ", context.driverNumber, operation, lookupText);
         return kHostRefused;
     }
     const std::int32_t status = call(function, channelHandleOf(context.channels[channel]));
@@ -52,7 +51,7 @@ std::int32_t dataBlock(const KdxBlockRecord &record) { return record.tag.address
 TmxHandle channelHandleOf(ChannelRecord &channel) { return std::atomic_ref<TmxHandle>(channel.channelHandle).load(); }
 
 std::uint16_t ReadRTCData(DriverContext &context, const KdxBlockRecord &record, char letter, std::int32_t *values) {
-    return access<TmxRdRTCFunction>(context, record, "ReadRTCData", "TmxRdRTC", "TmxRdRTC()",
+    return access<TmxRdRTCFunction>(context, record, "ReadRTCData", "TmxRdRTC", nullptr,
                                     [&](TmxRdRTCFunction function, TmxHandle handle) {
                                         return function(handle, letter, first16(record), count16(record), values);
                                     });
@@ -60,14 +59,14 @@ std::uint16_t ReadRTCData(DriverContext &context, const KdxBlockRecord &record, 
 
 std::uint16_t WriteRTCData(DriverContext &context, const KdxBlockRecord &record, char letter,
                            const std::int32_t *values) {
-    return access<TmxWrRTCFunction>(context, record, "WriteRTCData", "TmxWrRTC", "TmxWrRTC()",
+    return access<TmxWrRTCFunction>(context, record, "WriteRTCData", "TmxWrRTC", nullptr,
                                     [&](TmxWrRTCFunction function, TmxHandle handle) {
                                         return function(handle, letter, first16(record), count16(record), values);
                                     });
 }
 
 std::uint16_t ReadIOFData(DriverContext &context, const KdxBlockRecord &record, char letter, char *text) {
-    return access<TmxRdIOFFunction>(context, record, "ReadIOFData", "TmxRdIOF", "TmxRdIOF()",
+    return access<TmxRdIOFFunction>(context, record, "ReadIOFData", "TmxRdIOF", nullptr,
                                     [&](TmxRdIOFFunction function, TmxHandle handle) {
                                         return function(handle, letter, first16(record), count16(record), text);
                                     });
@@ -81,28 +80,28 @@ std::uint16_t WriteOFData(DriverContext &context, const KdxBlockRecord &record, 
 }
 
 std::uint16_t ReadClock(DriverContext &context, const KdxBlockRecord &record, ClockRecord &clock) {
-    return access<TmxRdClockFunction>(context, record, "ReadClock", "TmxRdClock", "TmxRdClock()",
+    return access<TmxRdClockFunction>(context, record, "ReadClock", "TmxRdClock", nullptr,
                                       [&](TmxRdClockFunction function, TmxHandle handle) {
                                           return function(handle, &clock);
                                       });
 }
 
 std::uint16_t WriteClock(DriverContext &context, const KdxBlockRecord &record, const ClockRecord &clock) {
-    return access<TmxWrClockFunction>(context, record, "WriteClock", "TmxWrClock", "TmxWrClock()",
+    return access<TmxWrClockFunction>(context, record, "WriteClock", "TmxWrClock", nullptr,
                                       [&](TmxWrClockFunction function, TmxHandle handle) {
                                           return function(handle, &clock);
                                       });
 }
 
 std::uint16_t ReadDisplayRegister(DriverContext &context, const KdxBlockRecord &record, std::int32_t *value) {
-    return access<TmxRdDispRegFunction>(context, record, "ReadDisplayRegister", "TmxRdDispReg", "TmxRdDispReg()",
+    return access<TmxRdDispRegFunction>(context, record, "ReadDisplayRegister", "TmxRdDispReg", nullptr,
                                         [&](TmxRdDispRegFunction function, TmxHandle handle) {
                                             return function(handle, value);
                                         });
 }
 
 std::uint16_t ReadDBItem(DriverContext &context, const KdxBlockRecord &record, std::uint32_t *items) {
-    return access<TmxRdDBItemFunction>(context, record, "ReadDBItem", "TmxRdDBItem", "TmxRdDBItem()",
+    return access<TmxRdDBItemFunction>(context, record, "ReadDBItem", "TmxRdDBItem", nullptr,
                                        [&](TmxRdDBItemFunction function, TmxHandle handle) {
                                            // The library may change the count it is given; the
                                            // record's stays as the host set it.
@@ -112,7 +111,7 @@ std::uint16_t ReadDBItem(DriverContext &context, const KdxBlockRecord &record, s
 }
 
 std::uint16_t WriteDBItem(DriverContext &context, const KdxBlockRecord &record, const std::uint32_t *items) {
-    return access<TmxWrDBItemFunction>(context, record, "WriteDBItem", "TmxWrDBItem", "TmxWrDBItem()",
+    return access<TmxWrDBItemFunction>(context, record, "WriteDBItem", "TmxWrDBItem", nullptr,
                                        [&](TmxWrDBItemFunction function, TmxHandle handle) {
                                            return function(handle, dataBlock(record), first16(record), record.count,
                                                            items);
@@ -143,9 +142,8 @@ std::uint16_t ReadStatusRegister(DriverContext &context, const KdxBlockRecord &r
             number, text.c_str(), named.channel);
         return kHostRefused;
     }
-    const auto function = libraryFunction<TmxRdStatusFunction>(context, "TmxRdStatus");
+    const auto function = libraryFunction<TmxRdStatusFunction>(context, "TmxRdStatus", {"ReadStatusRegister"});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() Failed to get TmxRdStatus() address ", number);
         return kHostRefused;
     }
     const std::int32_t result = function(channelHandleOf(context.channels[named.channel]), record.tag.address, status);
@@ -154,9 +152,8 @@ std::uint16_t ReadStatusRegister(DriverContext &context, const KdxBlockRecord &r
 
 std::uint16_t ReadDBItemRaw(DriverContext &context, TmxHandle handle, std::int32_t block, std::uint32_t first,
                             std::uint32_t *count, std::uint32_t *items) {
-    const auto function = libraryFunction<TmxRdDBItemFunction>(context, "TmxRdDBItem");
+    const auto function = libraryFunction<TmxRdDBItemFunction>(context, "TmxRdDBItem", {"ReadDBItem"});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: ReadDBItem() Failed to get TmxRdDBItem() address ", context.driverNumber);
         return kHostRefused;
     }
     return low16(function(handle, block, first, count, items));
@@ -164,18 +161,16 @@ std::uint16_t ReadDBItemRaw(DriverContext &context, TmxHandle handle, std::int32
 
 std::uint16_t WriteDBItemRaw(DriverContext &context, TmxHandle handle, std::int32_t block, std::uint32_t first,
                              std::uint32_t count, const std::uint32_t *items) {
-    const auto function = libraryFunction<TmxWrDBItemFunction>(context, "TmxWrDBItem");
+    const auto function = libraryFunction<TmxWrDBItemFunction>(context, "TmxWrDBItem", {"WriteDBItem"});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: WriteDBItem() Failed to get TmxWrDBItem() address ", context.driverNumber);
         return kHostRefused;
     }
     return low16(function(handle, block, first, count, items));
 }
 
 float FFPToIEEE(DriverContext &context, std::uint32_t ffp) {
-    const auto function = libraryFunction<TmxFFPToIEEEFunction>(context, "TmxFFPToIEEE");
+    const auto function = libraryFunction<TmxFFPToIEEEFunction>(context, "TmxFFPToIEEE", {"ReadRTCData"});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: ReadRTCData() Failed to get TmxFFPToIEEE() address ", context.driverNumber);
         return -1.0e-27f;
     }
     return function(ffp);
@@ -183,9 +178,8 @@ float FFPToIEEE(DriverContext &context, std::uint32_t ffp) {
 
 std::uint32_t A_To_FFP(DriverContext &context, const char *text) {
     const int number = context.driverNumber;
-    const auto function = libraryFunction<TmxAToFFPFunction>(context, "TmxAToFFP");
+    const auto function = libraryFunction<TmxAToFFPFunction>(context, "TmxAToFFP", {"A_To_FFP"});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: A_To_FFP() Failed to get TmxAToFFP() address ", number);
         return 0;
     }
     std::int32_t code = 0;
@@ -209,9 +203,8 @@ std::uint32_t A_To_FFP(DriverContext &context, const char *text) {
 }
 
 std::int32_t FFP_To_A(DriverContext &context, std::uint32_t ffp, char (&text)[kFfpTextSize]) {
-    const auto function = libraryFunction<TmxFFPToAFunction>(context, "TmxFFPToA");
+    const auto function = libraryFunction<TmxFFPToAFunction>(context, "TmxFFPToA", {"FFP_To_A"});
     if (function == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: FFP_To_A() Failed to get TmxFFPToA() address ", context.driverNumber);
         return 0;
     }
     const std::int32_t result = function(ffp, text);

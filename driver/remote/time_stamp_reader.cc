@@ -106,9 +106,7 @@ bool Reader::ensureCopy() {
 }
 
 ReadResult Reader::read(std::uint32_t first, std::uint32_t count) {
-    if (libraryFunction<TmxRdDBItemFunction>(context_, "TmxRdDBItem") == nullptr) {
-        std::uint32_t none = count;
-        ReadDBItemRaw(context_, handle_, block_, first, &none, items() + first); // logs the lookup line
+    if (libraryFunction<TmxRdDBItemFunction>(context_, "TmxRdDBItem", {"ReadDBItem"}) == nullptr) {
         return {kHostRefused, 0, true};
     }
     std::uint32_t left = count;
@@ -128,8 +126,7 @@ ReadResult Reader::read(std::uint32_t first, std::uint32_t count) {
 }
 
 std::uint16_t Reader::writeReadPointer(std::uint32_t pointer) {
-    if (libraryFunction<TmxWrDBItemFunction>(context_, "TmxWrDBItem") == nullptr) {
-        WriteDBItemRaw(context_, handle_, block_, kReadPointer, 1, &pointer); // logs the lookup line
+    if (libraryFunction<TmxWrDBItemFunction>(context_, "TmxWrDBItem", {"WriteDBItem"}) == nullptr) {
         return kHostRefused;
     }
     std::uint16_t status = 0;
