@@ -30,7 +30,8 @@ enum ModemState : std::uint16_t {
 
 struct ChannelRecord {
     TmxChannelSetup setup;          // passed to the library as it is
-    TmxHandle channelHandle;        // written by TmxConnectChannel, kept after a disconnect
+    TmxHandle channelHandle;        // written by TmxConnectChannel, kept after a disconnect; only
+                                    // through channelHandleOf() and storeChannelHandle()
     std::int32_t defined;           // 1 when the file has a section for the channel
     char referenceChar;             // key "Ref"
     std::uint16_t modemSample;      // gate flag while sampling: 4 always, 8 in monitor
@@ -56,6 +57,13 @@ inline std::atomic_ref<std::int32_t> connectedFlag(ChannelRecord &record) {
 inline std::atomic_ref<std::uint16_t> modemStateOf(ChannelRecord &record) {
     return std::atomic_ref<std::uint16_t>(record.modemState);
 }
+// The handle is stored whole by a dial on a modem thread while the host's threads read it.
+inline TmxHandle channelHandleOf(const ChannelRecord &record) {
+    return std::atomic_ref<TmxHandle>(const_cast<TmxHandle &>(record.channelHandle)).load();
+}
+inline void storeChannelHandle(ChannelRecord &record, TmxHandle handle) {
+    std::atomic_ref<TmxHandle>(record.channelHandle).store(handle);
+}
 inline bool isConnected(const ChannelRecord &record) {
     // atomic_ref needs a non-const object; the load does not modify it.
     return std::atomic_ref<std::int32_t>(const_cast<std::int32_t &>(record.setup.connected)).load() != 0;
@@ -63,5 +71,6 @@ inline bool isConnected(const ChannelRecord &record) {
 
 static_assert(alignof(std::int32_t) >= std::atomic_ref<std::int32_t>::required_alignment);
 static_assert(alignof(std::uint16_t) >= std::atomic_ref<std::uint16_t>::required_alignment);
+static_assert(alignof(TmxHandle) >= std::atomic_ref<TmxHandle>::required_alignment);
 
 } // namespace kdx

@@ -238,10 +238,9 @@ std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t m
     ChannelRecord &record = context.channels[channel];
     // The library writes the handle into a local first: reads of the channel on other threads
     // (a modem channel is read while it dials) see the old handle or the new one, whole.
-    std::atomic_ref<TmxHandle> channelHandle(record.channelHandle);
-    TmxHandle handle = channelHandle.load();
+    TmxHandle handle = channelHandleOf(record);
     const std::int32_t status = connect(&handle, &record.setup, mode, 0);
-    channelHandle.store(handle);
+    storeChannelHandle(record, handle);
     if (status == TMX_OK || status == TMX_NORESP) {
         connectedFlag(record).store(1);
         return kChannelOk;
@@ -261,7 +260,7 @@ std::uint16_t DisconnectChannel(DriverContext &context, int channel) {
         return kChannelFunctionMissing;
     }
     ChannelRecord &record = context.channels[channel];
-    const std::int32_t status = disconnect(record.channelHandle, 0, 0);
+    const std::int32_t status = disconnect(channelHandleOf(record), 0, 0);
     if (status == TMX_OK) {
         connectedFlag(record).store(0);
         return kChannelOk;

@@ -48,8 +48,6 @@ std::int32_t dataBlock(const KdxBlockRecord &record) { return record.tag.address
 
 } // namespace
 
-TmxHandle channelHandleOf(ChannelRecord &channel) { return std::atomic_ref<TmxHandle>(channel.channelHandle).load(); }
-
 std::uint16_t ReadRTCData(DriverContext &context, const KdxBlockRecord &record, char letter, std::int32_t *values) {
     return access<TmxRdRTCFunction>(context, record, "ReadRTCData", "TmxRdRTC", nullptr,
                                     [&](TmxRdRTCFunction function, TmxHandle handle) {

@@ -23,9 +23,6 @@ namespace kdx {
 // The tag's channel number as the operations use it.
 inline int tagChannel(const KdxBlockRecord &record) { return record.tag.channel & 0xFFFF; }
 
-// The channel's library handle, read as one whole value (a dial may be writing it).
-TmxHandle channelHandleOf(ChannelRecord &channel);
-
 // Words 'R', 'C' or 'T': count 32-bit values.
 std::uint16_t ReadRTCData(DriverContext &context, const KdxBlockRecord &record, char letter, std::int32_t *values);
 std::uint16_t WriteRTCData(DriverContext &context, const KdxBlockRecord &record, char letter,
