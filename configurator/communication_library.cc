@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "tmx.h"
+#include "platform/path.h"
 
 namespace cfg {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "driver/core/config_schema.h"
 #include "driver/data/status_table.h"
+#include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -14,14 +15,6 @@ namespace cfg {
 namespace schema = kdx::config;
 
 namespace {
-
-std::string nativeName(const std::string &windowsName) {
-    std::string name = windowsName;
-    for (char &c : name) {
-        if (c == '\\') c = '/';
-    }
-    return name;
-}
 
 // A value read the way every reader of the file reads it: "FAIL" when absent.
 std::string readValue(const std::string &file, const char *section, std::string_view key, std::size_t size) {
@@ -105,7 +98,7 @@ std::optional<std::int32_t> errorClassOfName(std::string_view name) {
 }
 
 bool fileOpensForReading(const std::string &windowsName) {
-    std::FILE *file = std::fopen(nativeName(windowsName).c_str(), "rb");
+    std::FILE *file = std::fopen(platform::nativePath(windowsName).c_str(), "rb");
     if (file == nullptr) return false;
     std::fclose(file);
     return true;

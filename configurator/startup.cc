@@ -6,6 +6,7 @@
 #include "configurator/configuration_document.h"
 #include "driver/core/config_schema.h"
 #include "platform/filesystem.h"
+#include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "tmx.h"

@@ -12,6 +12,7 @@
 #include "driver/core/kernel.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
+#include "platform/path.h"
 #include "sim/kernel/tvxsim.h"
 
 namespace kdxfuzz {

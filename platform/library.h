@@ -8,13 +8,6 @@ namespace platform {
 
 using LibraryHandle = void *;
 
-// The separator this platform joins paths with.
-inline constexpr char kPathSeparator = '/';
-
-// Joins a directory and a file name with one separator. A directory that already ends in
-// '/' or '\' gets none added; an empty directory gives the bare file name.
-std::string joinPath(const std::string &directory, const std::string &fileName);
-
 // Loads a library: a name with a separator is a path, a bare name goes through the system's
 // search order (and matches an already loaded library of that name). Every library that the
 // load newly maps into the process (the library and the dependencies it brings in, these
@@ -76,9 +69,6 @@ bool pinLibraryContaining(const void *address);
 // The full file name of the module (executable or shared library) that contains `address`,
 // made absolute with symbolic links resolved when possible; empty when unknown.
 std::string modulePath(const void *address);
-
-// The directory part of a path (without the trailing separator); empty when there is none.
-std::string directoryOf(const std::string &path);
 
 } // namespace platform
 

@@ -8,7 +8,7 @@
 
 #include "driver/core/config_schema.h"
 #include "driver/core/kernel.h"
-#include "platform/library.h"
+#include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -19,15 +19,6 @@ using kernel::kLevelNormal;
 using kernel::log;
 
 enum class Mode { ColdStart, Browse };
-
-// The file name in the form the host knows (".\KDXLMRnn.INT") turned into this platform's.
-std::string nativePath(const std::string &name) {
-    std::string path = name;
-    for (char &c : path) {
-        if (c == '\\' || c == '/') c = platform::kPathSeparator;
-    }
-    return path;
-}
 
 // The file counts as present when it opens for reading; it stays open while it is read, and
 // the values themselves come from one reading of the profile (so that one cold start sees one
@@ -137,7 +128,7 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
     DriverContext *context = driver.context;
     const int number = static_cast<int>(request.driverNumber & 0xFFFFu);
     const std::string fileName = config::fileName(request.driverNumber);
-    const std::string path = nativePath(fileName);
+    const std::string path = platform::nativePath(fileName);
     const bool logging = mode == Mode::ColdStart;
 
     OpenFile file(path);
@@ -226,12 +217,12 @@ bool ReadInitFileForBrowseAddr(CTvxDrv &driver, const KdxRequest &request) {
 }
 
 void InitChannelParameters(DriverContext &context, int channel) {
-    initChannel(platform::ProfileReading(nativePath(config::fileName(context.driverNumber))), context, channel,
+    initChannel(platform::ProfileReading(platform::nativePath(config::fileName(context.driverNumber))), context, channel,
                 Mode::ColdStart);
 }
 
 void InitChannelParametersForBrowseAddr(DriverContext &context, int channel) {
-    initChannel(platform::ProfileReading(nativePath(config::fileName(context.driverNumber))), context, channel,
+    initChannel(platform::ProfileReading(platform::nativePath(config::fileName(context.driverNumber))), context, channel,
                 Mode::Browse);
 }
 

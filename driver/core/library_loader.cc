@@ -5,6 +5,7 @@
 #include "driver/core/kernel.h"
 #include "driver/core/registry_key.h"
 #include "platform/filesystem.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "tmx.h"
 
@@ -69,14 +70,6 @@ private:
     bool ready_ = false;
 };
 
-std::string nativePath(const char *path) {
-    std::string native = path != nullptr ? path : "";
-    for (char &c : native) {
-        if (c == '\\' || c == '/') c = platform::kPathSeparator;
-    }
-    return native;
-}
-
 } // namespace
 
 LibraryVersion splitVersion(std::int32_t packed) {
@@ -99,7 +92,8 @@ void FindLibraryDirectory(DriverContext &, char *destination, std::size_t capaci
 }
 
 std::string libraryPath(const char *directory, const char *fileName) {
-    return platform::joinPath(nativePath(directory), fileName != nullptr ? fileName : "");
+    return platform::joinPath(platform::nativePath(directory != nullptr ? directory : ""),
+                              fileName != nullptr ? fileName : "");
 }
 
 platform::LibraryHandle LoadLibraryFrom(const char *directory, const char *fileName) {
@@ -127,13 +121,13 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
     if (configuredDirectory != nullptr && configuredDirectory[0] != '\0') {
         platform::copyBounded(context.libraryDirectory, sizeof context.libraryDirectory, configuredDirectory);
         log(kLevelNormal, "KDXLMR%02d: Driver will use VektDll libraries from %s", number, context.libraryDirectory);
-        platform::setCurrentDirectory(nativePath(context.libraryDirectory));
+        platform::setCurrentDirectory(platform::nativePath(context.libraryDirectory));
     } else {
         FindLibraryDirectory(context, context.libraryDirectory, sizeof context.libraryDirectory);
         if (context.libraryDirectory[0] != '\0') {
             log(kLevelNormal, "KDXLMR%02d: QW7 >= 1.3.100 found in %s", number, context.libraryDirectory);
             log(kLevelNormal, "KDXLMR%02d: Using VektDll libraries from that directory", number);
-            platform::setCurrentDirectory(nativePath(context.libraryDirectory));
+            platform::setCurrentDirectory(platform::nativePath(context.libraryDirectory));
         } else {
             log(kLevelNormal, "KDXLMR%02d: QW7 >= 1.3.100 not found", number);
             log(kLevelNormal, "KDXLMR%02d: Using default VektDll directory", number);

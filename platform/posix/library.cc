@@ -75,26 +75,12 @@ PlatformLibraryAttachFunction ownAttachEntry(const link_map *map) {
     return own ? reinterpret_cast<PlatformLibraryAttachFunction>(entry) : nullptr;
 }
 
-bool endsWithSeparator(const std::string &text) {
-    return !text.empty() && (text.back() == '/' || text.back() == '\\');
-}
-
 std::string dlErrorText(const char *fallback) {
     const char *text = ::dlerror();
     return text != nullptr ? std::string(text) : std::string(fallback);
 }
 
 } // namespace
-
-std::string joinPath(const std::string &directory, const std::string &fileName) {
-    if (directory.empty()) {
-        return fileName;
-    }
-    if (endsWithSeparator(directory)) {
-        return directory + fileName;
-    }
-    return directory + kPathSeparator + fileName;
-}
 
 LibraryHandle loadLibrary(const std::string &pathOrName) {
     t_lastLoadError[0] = '\0';
@@ -300,17 +286,6 @@ std::string modulePath(const void *address) {
         std::free(resolved);
     }
     return name;
-}
-
-std::string directoryOf(const std::string &path) {
-    const std::size_t last = path.find_last_of("/\\");
-    if (last == std::string::npos) {
-        return {};
-    }
-    if (last == 0) {
-        return path.substr(0, 1); // the root keeps its separator
-    }
-    return path.substr(0, last);
 }
 
 } // namespace platform

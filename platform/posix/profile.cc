@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include "platform/path.h"
 #include "platform/posix/file_io.h"
 #include "platform/text.h"
 
@@ -200,14 +201,8 @@ std::shared_ptr<const Document> parse(std::string_view content) {
 
 // ---- file names and the cache -------------------------------------------------------------
 
-// Windows-style names (".\KDXLMR01.INT") are accepted: every '\' becomes '/'.
-std::string resolvePath(const std::string &file) {
-    std::string path = file;
-    for (char &c : path) {
-        if (c == '\\') c = '/';
-    }
-    return posix::absolutePath(path);
-}
+// Windows-style names (".\KDXLMR01.INT") are accepted.
+std::string resolvePath(const std::string &file) { return posix::absolutePath(nativePath(file)); }
 
 // The file's parse, or null when it does not exist or cannot be read.
 std::shared_ptr<const Document> load(const std::string &path) {

@@ -7,6 +7,7 @@
 
 #include "platform/library.h"
 #include "platform/filesystem.h"
+#include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/library.h"
+#include "platform/path.h"
 
 namespace vektdll {
 namespace {

@@ -27,38 +27,6 @@ bool isMapped(const std::string &path) {
     return probe != nullptr;
 }
 
-TEST(PlatformJoinPath, OneSeparatorBetween) {
-    struct Case {
-        const char *directory;
-        const char *file;
-        const char *expected;
-    } cases[] = {
-        {"/opt/vekt", "VektDll.Dll", "/opt/vekt/VektDll.Dll"},
-        {"/opt/vekt/", "VektDll.Dll", "/opt/vekt/VektDll.Dll"},
-        {"C:\\Vekt\\", "VektDll.Dll", "C:\\Vekt\\VektDll.Dll"},
-        {"C:\\Vekt", "VektDll.Dll", "C:\\Vekt/VektDll.Dll"},
-        {"", "VektDll.Dll", "VektDll.Dll"},
-        {"/", "x", "/x"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(platform::joinPath(c.directory, c.file), c.expected) << c.directory;
-    }
-}
-
-TEST(PlatformDirectoryOf, DropsTheFileName) {
-    struct Case {
-        const char *path;
-        const char *expected;
-    } cases[] = {
-        {"/opt/vekt/VektDll.Dll", "/opt/vekt"}, {"C:\\Vekt\\VektDll.Dll", "C:\\Vekt"},
-        {"VektDll.Dll", ""},                    {"/VektDll.Dll", "/"},
-        {"", ""},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(platform::directoryOf(c.path), c.expected) << c.path;
-    }
-}
-
 TEST(PlatformLoadLibrary, AcceptingLibraryAttachesOncePerMapping) {
     const std::string path = testLibrary("accept");
     ASSERT_FALSE(isMapped(path));

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/filesystem.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 
 namespace kdxtest {

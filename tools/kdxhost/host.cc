@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/filesystem.h"
+#include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "sim/kernel/tvxsim.h"
@@ -144,11 +145,7 @@ bool Host::open(const TagList &tags, std::string &error) {
     for (const DriverState &driver : drivers_) {
         const auto vekt = platform::readProfileValue(configurationFileName(driver.number), "General", "VEKT");
         if (vekt && !vekt->empty() && *vekt != "FAIL") {
-            std::string directory = *vekt;
-            for (char &c : directory) {
-                if (c == '\\') c = '/';
-            }
-            libraryDirectory = absolute(directory);
+            libraryDirectory = absolute(platform::nativePath(*vekt));
             break;
         }
     }

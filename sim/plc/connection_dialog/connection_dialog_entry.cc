@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/library.h"
+#include "platform/path.h"
 #include "sim/plc/connection_dialog/dialog_module.h"
 #include "tmx.h"
 
