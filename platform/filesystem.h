@@ -11,4 +11,23 @@ std::string currentDirectory();
 // Makes `path` the current directory; false when it does not exist or is not reachable.
 bool setCurrentDirectory(const std::string &path);
 
+// Puts the current directory back at the end of a scope that may change it. The path
+// constructor also makes `path` current; ok() tells whether that change was made. When the
+// current directory cannot be read at the start, nothing is restored. The current directory
+// is process-wide: use a scope only where no other thread relies on it meanwhile.
+class CurrentDirectoryScope {
+public:
+    CurrentDirectoryScope();
+    explicit CurrentDirectoryScope(const std::string &path);
+    ~CurrentDirectoryScope();
+    CurrentDirectoryScope(const CurrentDirectoryScope &) = delete;
+    CurrentDirectoryScope &operator=(const CurrentDirectoryScope &) = delete;
+
+    bool ok() const { return changed_; }
+
+private:
+    std::string previous_;
+    bool changed_ = false;
+};
+
 } // namespace platform

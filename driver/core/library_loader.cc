@@ -15,24 +15,6 @@ namespace {
 using kernel::kLevelNormal;
 using kernel::log;
 
-// Makes the remembered directory current again when the loading ends, on every path: a host
-// whose working directory stayed at the library's would look for the next driver's
-// configuration file there.
-class CurrentDirectoryRestorer {
-public:
-    CurrentDirectoryRestorer() : previous_(platform::currentDirectory()) {}
-    ~CurrentDirectoryRestorer() {
-        if (!previous_.empty()) {
-            platform::setCurrentDirectory(previous_);
-        }
-    }
-    CurrentDirectoryRestorer(const CurrentDirectoryRestorer &) = delete;
-    CurrentDirectoryRestorer &operator=(const CurrentDirectoryRestorer &) = delete;
-
-private:
-    std::string previous_;
-};
-
 // Undoes a partial load unless told the library is ready: a module left loaded by a failed
 // start would be found again by name at the next one, whatever its version.
 class PartialLoad {
@@ -115,7 +97,10 @@ void logMissingFunction(const DriverContext &context, const char *name, const Mi
 
 bool Initialize(DriverContext &context, const char *configuredDirectory) {
     const int number = context.driverNumber;
-    CurrentDirectoryRestorer restorer;
+    // The directory current before is current again when the loading ends, on every path: a
+    // host whose working directory stayed at the library's would look for the next driver's
+    // configuration file there.
+    platform::CurrentDirectoryScope restorer;
     PartialLoad load(context);
 
     if (configuredDirectory != nullptr && configuredDirectory[0] != '\0') {

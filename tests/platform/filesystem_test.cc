@@ -22,4 +22,27 @@ TEST(PlatformCurrentDirectory, SetAndGet) {
     EXPECT_EQ(after, now);
 }
 
+TEST(PlatformCurrentDirectoryScope, RestoresThePreviousDirectory) {
+    platform_test::TempDir dir;
+    const std::string saved = platform::currentDirectory();
+    {
+        platform::CurrentDirectoryScope scope(dir.path());
+        EXPECT_TRUE(scope.ok());
+        EXPECT_EQ(std::filesystem::canonical(platform::currentDirectory()), std::filesystem::canonical(dir.path()));
+    }
+    EXPECT_EQ(platform::currentDirectory(), saved);
+    {
+        platform::CurrentDirectoryScope refused(dir.file("missing"));
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(platform::currentDirectory(), saved);
+    }
+    {
+        // Only remembers: whatever the scope's code changes to is undone.
+        platform::CurrentDirectoryScope remember;
+        EXPECT_FALSE(remember.ok());
+        ASSERT_TRUE(platform::setCurrentDirectory(dir.path()));
+    }
+    EXPECT_EQ(platform::currentDirectory(), saved);
+}
+
 } // namespace
