@@ -11,6 +11,7 @@
 #include "common/vektcom.h"
 #include "platform/clock.h"
 #include "platform/library.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/thread.h"
 
@@ -47,7 +48,7 @@ bool lockBlock(SharedBlock &block, std::int32_t self) {
         std::int32_t expected = 0;
         if (owner.compare_exchange_strong(expected, self, std::memory_order_acquire)) return true;
         // Another thread of this process may hold it too: only a dead holder is overtaken.
-        if (expected != self && !processExists(expected) &&
+        if (expected != self && !platform::processExists(expected) &&
             owner.compare_exchange_strong(expected, self, std::memory_order_acquire)) {
             return true;
         }
@@ -66,7 +67,7 @@ void unlockBlock(SharedBlock &block) {
 
 void pruneDeadUsers(SharedBlock &block) {
     for (std::int32_t &user : block.users) {
-        if (user != 0 && !processExists(user)) user = 0;
+        if (user != 0 && !platform::processExists(user)) user = 0;
     }
 }
 
@@ -126,7 +127,7 @@ void GuardState::release() {
         .store(std::atomic_ref<std::uint32_t>(block->lastTick).load(std::memory_order_relaxed),
                std::memory_order_relaxed);
     g_lastTick.store(&g_localLastTick, std::memory_order_release);
-    const std::int32_t self = currentProcessId();
+    const std::int32_t self = platform::currentProcessId();
     if (lockBlock(*block, self)) {
         // A forked child holds the parent's mapping without an entry of its own: it leaves the
         // block alone.
@@ -168,7 +169,7 @@ int attachGuard() {
     char own[kPathSize];
     copyText(own, sizeof own, platform::modulePath(&g_state).c_str());
     const std::string name = mapName();
-    const std::int32_t self = currentProcessId();
+    const std::int32_t self = platform::currentProcessId();
 
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         bool created = false;

@@ -53,9 +53,4 @@ std::uint32_t *lastTickWord();
 // Case-insensitive (ASCII) comparison of two zero-terminated paths.
 bool samePathIgnoringCase(const char *a, const char *b);
 
-// Process services the platform layer does not offer (process_posix.cc).
-std::int32_t currentProcessId();
-// False only when the system says the process no longer exists.
-bool processExists(std::int32_t pid);
-
 } // namespace vektcom

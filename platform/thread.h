@@ -39,6 +39,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The system's number for the calling thread (positive; unique among the live threads of the
+// process, possibly reused after one ends). Any thread.
+long currentThreadId();
+
 void sleepMs(unsigned milliseconds); // 0 yields the rest of the time slice
 void yieldThread();
 

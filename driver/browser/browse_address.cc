@@ -1,10 +1,6 @@
 #include "driver/browser/browse_address.h"
 
-#include <unistd.h>
-
 #include <QApplication>
-
-#include "platform/library.h"
 #include <QThread>
 #include <QWidget>
 #include <clocale>
@@ -17,7 +13,9 @@
 #include "driver/core/config_loader.h"
 #include "driver/core/kernel.h"
 #include "driver/data/tag_text.h"
+#include "platform/library.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 namespace kdx {
 
@@ -90,7 +88,7 @@ private:
 
 std::optional<std::uint16_t> BrowseKernelVersion() {
     char name[100];
-    std::snprintf(name, sizeof name, "KdxLmrBrowseAddress%02d", static_cast<int>(::gettid()));
+    std::snprintf(name, sizeof name, "KdxLmrBrowseAddress%02d", static_cast<int>(platform::currentThreadId()));
     std::uint8_t client = 0;
     if (kernel::mkClient(name, &client) != 0) {
         return std::nullopt;

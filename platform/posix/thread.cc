@@ -112,6 +112,8 @@ bool Thread::joinable() const { return state_->joinable; }
 
 long Thread::id() const { return state_->id; }
 
+long currentThreadId() { return static_cast<long>(::gettid()); }
+
 void sleepMs(unsigned milliseconds) {
     if (milliseconds == 0) {
         ::sched_yield();

@@ -112,6 +112,18 @@ TEST(PlatformThread, IdsArePositiveAndDistinct) {
     EXPECT_EQ(ids.size(), 4u);
 }
 
+TEST(PlatformCurrentThreadId, PositiveAndPerThread) {
+    const long own = platform::currentThreadId();
+    EXPECT_GT(own, 0);
+    EXPECT_EQ(platform::currentThreadId(), own);
+    std::atomic<long> other{0};
+    auto thread = platform::Thread::start([&] { other = platform::currentThreadId(); }, 0);
+    ASSERT_NE(thread, nullptr);
+    thread->join();
+    EXPECT_GT(other.load(), 0);
+    EXPECT_NE(other.load(), own);
+}
+
 TEST(PlatformThread, EmptyBodyIsRefused) {
     int error = 0;
     EXPECT_EQ(platform::Thread::start(std::function<void()>(), 4096, &error), nullptr);

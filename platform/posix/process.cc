@@ -1,10 +1,10 @@
+#include "platform/process.h"
+
 #include <cerrno>
 #include <signal.h>
 #include <unistd.h>
 
-#include "common/single_load_guard.h"
-
-namespace vektcom {
+namespace platform {
 
 std::int32_t currentProcessId() { return static_cast<std::int32_t>(::getpid()); }
 
@@ -14,4 +14,4 @@ bool processExists(std::int32_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-} // namespace vektcom
+} // namespace platform
