@@ -15,6 +15,7 @@
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/data/address_parser.h"
+#include "driver/data/address_vocabulary.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
 
@@ -97,13 +98,13 @@ void checkUntouched(const GuardedRecord &guarded, const char *text, std::uint32_
 
 // What an accepted address's TagAddress holds, whatever the text (kdx.h's ranges).
 void checkAccepted(const CTvxDrv &driver, const TagAddress &tag) {
-    if (tag.channel == kdx::kStatusTagChannel) {
-        FUZZ_CHECK((tag.kind & 0xFF) == 'S');
+    if (tag.channel == kdx::address::kStatusTagChannel) {
+        FUZZ_CHECK(kdx::address::letterOf(tag.kind) == 'S');
     } else {
         FUZZ_CHECK(tag.channel >= 0 && tag.channel < kdx::kChannelCount);
         FUZZ_CHECK(driver.context->channels[tag.channel].defined == 1);
     }
-    FUZZ_CHECK(std::string_view("IOFRECTDZKSBXM").find(static_cast<char>(tag.kind & 0xFF)) != std::string_view::npos);
+    FUZZ_CHECK(kdx::address::kResourceLetters.find(kdx::address::letterOf(tag.kind)) != std::string_view::npos);
     FUZZ_CHECK(tag.bitNumber == -1 || (tag.bitNumber >= 0 && tag.bitNumber <= 31));
     FUZZ_CHECK(tag.valueWidth == 16 || tag.valueWidth == 32);
 }

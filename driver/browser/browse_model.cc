@@ -8,6 +8,7 @@
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/data/address_parser.h"
+#include "driver/data/address_vocabulary.h"
 #include "driver/data/number_field.h"
 #include "driver/data/tag_text.h"
 
@@ -34,22 +35,25 @@ constexpr std::array<const char *, 8> kTimeFields{
     "0000 - Week number", "0001 - Day in week", "0002 - Year",   "0003 - Month number",
     "0004 - Day in month", "0005 - Hour",       "0006 - Minute", "0007 - Second",
 };
-constexpr std::array<const char *, 5> kModemWords{"CONNECT", "DISCONNECT", "SAMPLE", "TIMESTAMP", "STATUS"};
+// The words the browser offers, in its own order (the words of no use to a user left out).
+constexpr std::array<const char *, 5> kModemWords{address::kConnect.text.data(), address::kDisconnect.text.data(),
+                                                  address::kSample.text.data(), address::kTimeStamp.text.data(),
+                                                  address::kStatus.text.data()};
 constexpr std::array<const char *, 3> kSpecialTags{"C: Clock (Only Write)", "R: Read time-stamp",
                                                    "S: Status of time-stamp"};
-constexpr std::string_view kTimeStamp = "TIMESTAMP";
+constexpr std::string_view kTimeStamp = address::kTimeStamp.text;
 
 constexpr BrowseRange kInitialAddressRange{0, 8191};
 constexpr BrowseRange kInitialOffsetRange{0, 16384};
-constexpr BrowseRange kBitRange{0, 31};
-constexpr BrowseRange kTimeStampBufferRange{0, 8191};
-constexpr int kFirstLargeBlock = 4000;
-constexpr BrowseRange kSmallBlockOffsets{0, 383};
-constexpr BrowseRange kLargeBlockOffsets{0, 16384};
+constexpr BrowseRange kBitRange{0, static_cast<int>(address::kLastBit)};
+constexpr BrowseRange kTimeStampBufferRange{0, static_cast<int>(address::kLastTimeStampBuffer)};
+constexpr int kFirstLargeBlock = static_cast<int>(address::kLastSmallBlock) + 1;
+constexpr BrowseRange kSmallBlockOffsets{0, static_cast<int>(address::kSmallBlockLastOffset)};
+constexpr BrowseRange kLargeBlockOffsets{0, static_cast<int>(address::kLargeBlockLastOffset)};
 
-constexpr int kOffsetDigits = 5;
-constexpr int kBitDigits = 2;
-constexpr int kChannelDigits = 3;
+using address::kBitDigits;
+using address::kChannelDigits;
+using address::kOffsetDigits;
 constexpr std::size_t kTimeFieldDigits = 4;
 
 // The labels' texts before the first range is written (the address one is not the range then

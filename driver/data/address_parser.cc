@@ -9,20 +9,26 @@
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
+#include "driver/data/address_vocabulary.h"
 #include "driver/data/number_field.h"
 #include "driver/data/tag_text.h"
 
 namespace kdx {
 namespace {
 
-constexpr std::uint32_t kLastClockField = 7;
-constexpr std::uint32_t kLastCpu = 6;
-constexpr std::uint32_t kLastTimeStampBuffer = 8191;
-constexpr std::uint32_t kLastSmallBlock = 3999;
-constexpr std::uint32_t kSmallBlockLastOffset = 383;
-constexpr std::uint32_t kLargeBlockLastOffset = 16384;
-constexpr int kOffsetDigits = 5;
-constexpr int kBitDigits = 2;
+using address::kBitDigits;
+using address::kindOf;
+using address::kLastBit;
+using address::kLastClockField;
+using address::kLastCpu;
+using address::kLargeBlockLastOffset;
+using address::kLastSmallBlock;
+using address::kLastTimeStampBuffer;
+using address::kModemLetter;
+using address::kOffsetDigits;
+using address::kSmallBlockLastOffset;
+using address::kSpecialLetter;
+using address::kStatusTagChannel;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -35,8 +41,8 @@ public:
     Parser(Mode mode, int number, const DriverContext *context, bool singleReferenceChar, bool longAddressing,
            const char *addressText, TagAddress &tag, std::uint32_t dataType, bool forBlock)
         : mode_(mode), number_(number), context_(context), text_(addressText, true), tag_(tag),
-          dataType_(dataType), forBlock_(forBlock), channelLength_(singleReferenceChar ? 1 : 3),
-          digits_(longAddressing ? 5 : 4), plainLength_(channelLength_ + 1 + digits_),
+          dataType_(dataType), forBlock_(forBlock), channelLength_(singleReferenceChar ? 1 : address::kChannelDigits),
+          digits_(address::addressDigits(longAddressing)), plainLength_(channelLength_ + 1 + digits_),
           singleReferenceChar_(singleReferenceChar),
           reference_(addressText != nullptr ? addressText[0] : '\0') {}
 
@@ -154,11 +160,11 @@ bool Parser::parse() {
     }
 
     const char letter = text_.at(channelLength_);
-    tag_.kind = static_cast<unsigned char>(letter);
-    if (letter == 'X') {
+    tag_.kind = kindOf(letter);
+    if (letter == kSpecialLetter) {
         return parseSpecial();
     }
-    if (letter == 'M') {
+    if (letter == kModemLetter) {
         return parseModem();
     }
 
@@ -187,8 +193,7 @@ bool Parser::parse() {
     if (bitForm) {
         ok = parseBit();
     } else {
-        const std::string_view known = "IOFRECTDZKSB";
-        if (known.find(letter) == std::string_view::npos) {
+        if (address::kPlainLetters.find(letter) == std::string_view::npos) {
             fail(operation(), host() ? " Tag '%s' invaild memory type" : " Tag '%s' invaild memory. type", s);
             return false;
         }
@@ -296,7 +301,7 @@ bool Parser::parseBit() {
     const std::optional<std::int32_t> read = readNumberField(text_.view(), length >= 2 ? length - 2 : 0, kBitDigits);
     // Held as a 16-bit unsigned value: a negative number lands far above 31.
     const auto bit = static_cast<std::uint16_t>(read.value_or(0));
-    if (!read || bit > 31) {
+    if (!read || bit > kLastBit) {
         fail(bitOperation(), " Tag '%s' Invalid bit number (%d)", s, static_cast<int>(bit));
         return false;
     }
@@ -309,16 +314,16 @@ bool Parser::parseSpecial() {
     tag_.valueWidth = 32;
     const char subLetter = text_.at(channelLength_ + 1);
     switch (subLetter) {
-    case 'C':
-        tag_.kind = 'X' + 'C' * 256;
-        if (text_.tail(channelLength_) != "XCLOCK") {
+    case address::kClockSyncSub:
+        tag_.kind = kindOf(kSpecialLetter, address::kClockSyncSub);
+        if (text_.tail(channelLength_) != address::kClockSyncWord) {
             fail(operation(), " illegal clock sync Tag '%s'", s);
             return false;
         }
         return true;
-    case 'R':
-    case 'S':
-        tag_.kind = 'X' + subLetter * 256;
+    case address::kTimeStampReadSub:
+    case address::kTimeStampStatusSub:
+        tag_.kind = kindOf(kSpecialLetter, subLetter);
         // The time-stamp buffer's data block; only tested here, read again from the text later.
         if (!readNumberField(text_.view(), channelLength_ + 2, digits_)) {
             fail(operation(), " Tag '%s' illegal DB number in time-stamp", s);
@@ -343,16 +348,10 @@ bool Parser::parseModem() {
         fail(operation(), " tag '%s' must be defined as 'Unsigned16'", s);
         return false;
     }
-    struct Keyword {
-        std::string_view text;
-        char subLetter;
-    };
-    static constexpr Keyword kKeywords[] = {{"CONNECT", 'C'},    {"SAMPLE", 'S'},  {"DISCONNECT", 'D'},
-                                            {"CALLREASON", 'R'}, {"STATUS", 'V'}, {"ACKFLAG", 'A'}};
-    constexpr std::string_view kTimeStamp = "TIMESTAMP";
+    constexpr std::string_view kTimeStamp = address::kTimeStamp.text;
     const std::string_view rest = text_.tail(channelLength_ + 1);
     char subLetter = '\0';
-    for (const Keyword &keyword : kKeywords) {
+    for (const address::ModemWord &keyword : address::kModemWords) {
         if (rest == keyword.text) {
             subLetter = keyword.subLetter;
         }
@@ -368,13 +367,13 @@ bool Parser::parseModem() {
             fail(operation(), " tag '%s' TIMESTAMP buffer number out of range", s);
             return false;
         }
-        subLetter = 'T';
+        subLetter = address::kTimeStamp.subLetter;
     }
     if (subLetter == '\0') {
         fail(operation(), " illegal modem command tag '%s' d ", s);
         return false;
     }
-    tag_.kind = 'M' + subLetter * 256;
+    tag_.kind = kindOf(kModemLetter, subLetter);
     return true;
 }
 

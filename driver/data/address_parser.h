@@ -10,9 +10,6 @@
 
 namespace kdx {
 
-// Status tags carry this channel; their real channel is named by the address text.
-inline constexpr std::int32_t kStatusTagChannel = 257;
-
 // 0 when the address is accepted and record.tag filled, 1 when it is refused (record.tag is then
 // partly filled). forBlock relaxes the data type tests (but for K, S and M tags) and the bit
 // form's. Reads the driver object's addressing options and its live context's channels.

@@ -3,6 +3,7 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/data/address_parser.h"
+#include "driver/data/address_vocabulary.h"
 #include "driver/data/tag_text.h"
 
 namespace kdx {
@@ -30,28 +31,28 @@ std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
     // By the whole kind: an M or X tag carries its sub-letter and so falls to the last case.
     switch (record.tag.kind) {
     case 'B':
-        if (size > kDataBlockLimit) {
+        if (size > address::kDataBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. DB block size must be <= %d",
-                        number, text.c_str(), static_cast<int>(kDataBlockLimit));
+                        number, text.c_str(), static_cast<int>(address::kDataBlockLimit));
             return kHostRefused;
         }
         return kHostOk;
     case 'C': case 'T': case 'R': case 'E': case 'Z':
-        if (size > kWordBlockLimit) {
+        if (size > address::kWordBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 32",
                         number, text.c_str());
             return kHostRefused;
         }
         return kHostOk;
     case 'I': case 'O': case 'F':
-        if (size > kBitBlockLimit) {
+        if (size > address::kBitBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 128",
                         number, text.c_str());
             return kHostRefused;
         }
         return kHostOk;
     case 'K':
-        if (size > kClockBlockLimit) {
+        if (size > address::kClockBlockLimit) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 8",
                         number, text.c_str());
             return kHostRefused;

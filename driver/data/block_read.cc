@@ -6,6 +6,7 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
+#include "driver/data/address_vocabulary.h"
 #include "driver/data/bcd.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/tag_text.h"
@@ -28,7 +29,7 @@ std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record,
                            char subLetter) {
     const int number = context.driverNumber;
     switch (subLetter) {
-    case 'V':
+    case address::kStatus.subLetter:
         if (record.values == nullptr) {
             return kHostRefused;
         }
@@ -47,13 +48,13 @@ std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRe
                              char subLetter) {
     const int number = context.driverNumber;
     switch (subLetter) {
-    case 'R':
+    case address::kTimeStampReadSub:
         return ReadTimeStamps(driver, record);
-    case 'S':
+    case address::kTimeStampStatusSub:
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps status gate '%s' should not be read", number,
             text.c_str());
         return kHostRefused;
-    case 'C':
+    case address::kClockSyncSub:
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps clock sync gate '%s' should not be read",
             number, text.c_str());
         return kHostRefused;
@@ -182,11 +183,11 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
     if (context == nullptr) {
         return finish(kHostRefused);
     }
-    const char letter = static_cast<char>(record.tag.kind & 0xFF);
-    const char subLetter = static_cast<char>(record.tag.kind >> 8 & 0xFF);
+    const char letter = address::letterOf(record.tag.kind);
+    const char subLetter = address::subLetterOf(record.tag.kind);
     int channel = tagChannel(record);
 
-    if ((record.tag.kind & 0xFFFF) == 'S') {
+    if (address::wholeKindOf(record.tag.kind) == address::kindOf('S')) {
         // A status tag's TagAddress carries no channel: its address text names it.
         const TextChannelResult named = channelFromText(*context, text.get());
         switch (named.outcome) {
@@ -230,9 +231,9 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
     }
 
     switch (letter) {
-    case 'M':
+    case address::kModemLetter:
         return finish(readModemTag(*context, record, text, channel, subLetter));
-    case 'X':
+    case address::kSpecialLetter:
         return finish(readSpecialTag(driver, *context, record, text, subLetter));
     default:
         return finish(readValues(*context, record, letter));

@@ -7,6 +7,7 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
+#include "driver/data/address_vocabulary.h"
 #include "driver/data/bcd.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/tag_text.h"
@@ -176,8 +177,8 @@ Outcome Writer::write(char letter, char subLetter) {
     case 'D': case 'I':
         log(kLevelNormal, "KDXLMR%02d: DoBlockWrite() failed. No write allowed to tag '%s'", number_, text_.c_str());
         return {kHostRefused};
-    case 'X':
-        if (subLetter == 'R' || subLetter == 'S') {
+    case address::kSpecialLetter:
+        if (subLetter == address::kTimeStampReadSub || subLetter == address::kTimeStampStatusSub) {
             log(kLevelDetail, "KDXLMR%02d: DoBlockWrite() Error, time-stamps gates should not be written, '%s'",
                 number_, text_.c_str());
             return {kHostRefused};
@@ -215,9 +216,9 @@ Outcome Writer::write(char letter, char subLetter) {
 std::uint16_t DoBlockWrite(CTvxDrv &driver, KdxBlockRecord &record) {
     const TagText text(record.addressText);
     const int number = static_cast<int>(driver.driverNumber & 0xFFFFu);
-    const char letter = static_cast<char>(record.tag.kind & 0xFF);
-    const char subLetter = static_cast<char>(record.tag.kind >> 8 & 0xFF);
-    if (letter == 'M') {
+    const char letter = address::letterOf(record.tag.kind);
+    const char subLetter = address::subLetterOf(record.tag.kind);
+    if (letter == address::kModemLetter) {
         return ModemCommand(driver, record);
     }
     if (letter == 'S') {

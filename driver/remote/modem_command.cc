@@ -11,6 +11,7 @@
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
+#include "driver/data/address_vocabulary.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/sampling_control.h"
 #include "driver/data/tag_text.h"
@@ -120,22 +121,23 @@ std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record) {
         return kHostRefused;
     }
     Command command(*context, channel, number, text);
-    switch (static_cast<char>(record.tag.kind >> 8 & 0xFF)) {
-    case 'C':
+    switch (address::subLetterOf(record.tag.kind)) {
+    case address::kConnect.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
         return command.connect();
-    case 'S':
+    case address::kSample.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
         return command.sample();
-    case 'D':
+    case address::kDisconnect.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
         return command.disconnect();
-    case 'T':
+    case address::kTimeStamp.subLetter:
         return kHostOk;
-    case 'R': case 'V':
+    case address::kCallReason.subLetter:
+    case address::kStatus.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());
         return kHostOk;
-    case 'A':
+    case address::kAckFlag.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());
         return kHostRefused;
     default:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/data/address_vocabulary.h"
 #include "kdx.h"
 #include "platform/library.h"
 #include "sim/plc/tmxsim.hpp"
@@ -50,7 +51,7 @@ struct TagState {
     std::vector<LogEntry> checkLog; // what the driver logged during the address check
 
     bool accepted() const { return checkResult == 0; }
-    char letter() const { return static_cast<char>(tag.kind & 0xFF); }
+    char letter() const { return kdx::address::letterOf(tag.kind); }
 };
 
 struct DriverState {

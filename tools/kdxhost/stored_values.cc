@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "driver/data/address_vocabulary.h"
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {
@@ -10,7 +11,7 @@ namespace {
 // The largest value a BCD element holds: four decimal digits.
 constexpr std::uint32_t kLargestBcd = 9999;
 
-char letterOf(const TagAddress &tag) { return static_cast<char>(tag.kind & 0xFF); }
+char letterOf(const TagAddress &tag) { return kdx::address::letterOf(tag.kind); }
 
 } // namespace
 

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "driver/data/address_vocabulary.h"
+
 namespace kdxhost {
 
 struct TagSpec {
@@ -42,7 +44,7 @@ struct TagList {
 // The longest name and address a gate definition holds (the kernel cuts longer ones).
 inline constexpr std::size_t kMaxTagName = 163;
 inline constexpr std::size_t kMaxTagAddress = 155;
-inline constexpr std::int32_t kMaxBlockCount = 16384;
+inline constexpr std::int32_t kMaxBlockCount = kdx::address::kDataBlockLimit;
 inline constexpr std::int64_t kMaxPollIntervalMs = 86400000;
 
 // Parses a tag list; `fileName` only names the file in messages.

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/data/address_vocabulary.h"
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {
 namespace {
 
-char letterOf(const TagAddress &tag) { return static_cast<char>(tag.kind & 0xFF); }
+char letterOf(const TagAddress &tag) { return kdx::address::letterOf(tag.kind); }
 
 void putHalf(std::vector<std::uint32_t> &buffer, std::size_t halfIndex, std::uint16_t value) {
     auto *bytes = reinterpret_cast<unsigned char *>(buffer.data());
