@@ -143,7 +143,7 @@ int ComLoadString(unsigned id, char *buffer, int size) {
 }
 
 // The platform loader's attach entry: the single-load guard decides.
-__attribute__((visibility("default"))) int PlatformLibraryAttach(void) {
+KDX_EXPORT int PlatformLibraryAttach(void) {
     return vektcom::attachGuard();
 }
 

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 
+#include "kdx_export.h"
+
 #if defined(VEKTCOM_BUILDING)
-#define VEKTCOM_API __attribute__((visibility("default")))
+#define VEKTCOM_API KDX_EXPORT
 #else
-#define VEKTCOM_API
+#define VEKTCOM_API KDX_IMPORT
 #endif
 
 // Milliseconds from the high-resolution counter (or the system tick when there is none).

@@ -6,14 +6,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kdx_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #if defined(TMX_BUILDING)
-#define TMX_API __attribute__((visibility("default")))
+#define TMX_API KDX_EXPORT
 #else
-#define TMX_API
+#define TMX_API KDX_IMPORT
 #endif
 
 typedef uint32_t TmxHandle;

@@ -6,14 +6,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kdx_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #if defined(TVXKRN_BUILDING)
-#define TVXKRN_API __attribute__((visibility("default")))
+#define TVXKRN_API KDX_EXPORT
 #else
-#define TVXKRN_API
+#define TVXKRN_API KDX_IMPORT
 #endif
 
 typedef struct GateDefinition {
@@ -34,7 +36,7 @@ enum {
 /* Gate sampling flags switched by the driver. */
 enum { TVX_FLAG_SAMPLE_ALWAYS = 4, TVX_FLAG_SAMPLE_IN_MONITOR = 8, TVX_FLAG_NO_SAMPLE = 16 };
 
-TVXKRN_API void err(int32_t level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+TVXKRN_API void err(int32_t level, const char *format, ...) KDX_PRINTF_FORMAT(2, 3);
 TVXKRN_API uint16_t TvxMkClient(const char *name, int32_t one, int32_t zero, uint8_t *clientId);
 TVXKRN_API uint16_t TvxRmClient(uint8_t clientId);
 TVXKRN_API uint16_t TvxWaitMsg(uint8_t clientId, void *message /* 24 bytes */, uint32_t timeoutMs);

@@ -12,6 +12,7 @@
 #include "driver/core/shutdown_thread.h"
 #include "driver/remote/modem_procedures.h"
 #include "kdx.h"
+#include "kdx_export.h"
 
 namespace kdx {
 namespace {
@@ -78,7 +79,7 @@ CTvxDrv &pluginDriverObject() { return g_module.driver(); }
 
 } // namespace kdx
 
-extern "C" __attribute__((visibility("default"))) std::int32_t KdxMain(KdxRequest *request) {
+extern "C" KDX_EXPORT std::int32_t KdxMain(KdxRequest *request) {
     using namespace kdx;
     if (request == nullptr) {
         return kHostRefused;

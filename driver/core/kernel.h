@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kdx_export.h"
 #include "tvxkrn.h"
 
 namespace kdx::kernel {
@@ -43,7 +44,7 @@ inline constexpr std::size_t kMessageSize = 24;
 inline constexpr std::uint16_t kUnavailable = 0xFFFF;
 
 // One line into the host log at `level` (32 or 64), formatted here and handed to err as text.
-void log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void log(int level, const char *format, ...) KDX_PRINTF_FORMAT(2, 3);
 
 // The kernel calls, each answering kUnavailable when the kernel lacks the function.
 std::uint16_t mkClient(const char *name, std::uint8_t *clientId);

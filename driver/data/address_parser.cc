@@ -12,6 +12,7 @@
 #include "driver/data/address_vocabulary.h"
 #include "driver/data/number_field.h"
 #include "driver/data/tag_text.h"
+#include "kdx_export.h"
 
 namespace kdx {
 namespace {
@@ -63,7 +64,7 @@ private:
     }
 
     // One refusal line: "KDXLMRnn: <operation>() failed" and the rest.
-    void fail(const char *operation, const char *format, ...) const __attribute__((format(printf, 3, 4)));
+    void fail(const char *operation, const char *format, ...) const KDX_PRINTF_FORMAT(3, 4);
 
     Mode mode_;
     int number_;

@@ -36,9 +36,9 @@ extern "C" {
 #endif
 
 #if defined(TVXKRN_BUILDING)
-#define TVXSIM_API __attribute__((visibility("default")))
+#define TVXSIM_API KDX_EXPORT
 #else
-#define TVXSIM_API
+#define TVXSIM_API KDX_IMPORT
 #endif
 
 enum {

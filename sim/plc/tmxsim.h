@@ -17,9 +17,9 @@ extern "C" {
 #endif
 
 #if defined(TMXSIM_BUILDING)
-#define TMXSIM_API __attribute__((visibility("default")))
+#define TMXSIM_API KDX_EXPORT
 #else
-#define TMXSIM_API
+#define TMXSIM_API KDX_IMPORT
 #endif
 
 enum {

@@ -1,4 +1,6 @@
 // Refuses to be loaded.
-extern "C" __attribute__((visibility("default"))) int PlatformLibraryAttach(void) { return 0; }
+#include "kdx_export.h"
 
-extern "C" __attribute__((visibility("default"))) int KdxTestRefusingLibrary(void) { return 1; }
+extern "C" KDX_EXPORT int PlatformLibraryAttach(void) { return 0; }
+
+extern "C" KDX_EXPORT int KdxTestRefusingLibrary(void) { return 1; }
