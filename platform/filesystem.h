@@ -11,6 +11,15 @@ std::string currentDirectory();
 // Makes `path` the current directory; false when it does not exist or is not reachable.
 bool setCurrentDirectory(const std::string &path);
 
+// The directory for temporary files: TMPDIR when set and not empty, else the system's. Any
+// thread.
+std::string temporaryDirectory();
+
+// Creates a new, empty directory, readable and writable by this user only, whose name is
+// `prefix` followed by characters that make it unique, inside `parent` (empty: the directory
+// for temporary files). Returns its path, or an empty text on failure. Any thread.
+std::string createUniqueDirectory(const std::string &prefix, const std::string &parent = {});
+
 // Puts the current directory back at the end of a scope that may change it. The path
 // constructor also makes `path` current; ok() tells whether that change was made. When the
 // current directory cannot be read at the start, nothing is restored. The current directory

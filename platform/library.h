@@ -20,6 +20,14 @@ using LibraryHandle = void *;
 // itself load libraries). Returns nullptr on failure (see lastLoadError()). Any thread.
 LibraryHandle loadLibrary(const std::string &pathOrName);
 
+// A further reference to a library that is already loaded (a path, or a bare name matched as
+// loadLibrary matches it), without loading anything or calling an attach entry; null when none
+// is loaded. Release it with freeLibrary. Any thread.
+LibraryHandle findLoadedLibrary(const std::string &pathOrName);
+
+// Whether findLoadedLibrary finds the library (the reference is dropped again). Any thread.
+bool isLibraryLoaded(const std::string &pathOrName);
+
 // Releases one reference taken by loadLibrary. Returns false when the system refused.
 bool freeLibrary(LibraryHandle library);
 

@@ -1,8 +1,11 @@
 #include "platform/filesystem.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/path.h"
 
 namespace platform {
 
@@ -30,6 +33,17 @@ std::string currentDirectory() {
 
 bool setCurrentDirectory(const std::string &path) {
     return !path.empty() && ::chdir(path.c_str()) == 0;
+}
+
+std::string temporaryDirectory() {
+    const char *variable = std::getenv("TMPDIR");
+    return variable != nullptr && variable[0] != '\0' ? std::string(variable) : std::string("/tmp");
+}
+
+std::string createUniqueDirectory(const std::string &prefix, const std::string &parent) {
+    std::string pattern = joinPath(parent.empty() ? temporaryDirectory() : parent, prefix + "XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
 }
 
 } // namespace platform

@@ -139,6 +139,18 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
     return handle;
 }
 
+LibraryHandle findLoadedLibrary(const std::string &pathOrName) {
+    if (pathOrName.empty()) return nullptr;
+    return ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
+bool isLibraryLoaded(const std::string &pathOrName) {
+    LibraryHandle library = findLoadedLibrary(pathOrName);
+    if (library == nullptr) return false;
+    ::dlclose(library);
+    return true;
+}
+
 bool freeLibrary(LibraryHandle library) {
     return library != nullptr && ::dlclose(library) == 0;
 }

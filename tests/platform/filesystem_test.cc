@@ -22,6 +22,23 @@ TEST(PlatformCurrentDirectory, SetAndGet) {
     EXPECT_EQ(after, now);
 }
 
+TEST(PlatformUniqueDirectory, NewEmptyAndDistinctInsideTheParent) {
+    platform_test::TempDir parent;
+    const std::string first = platform::createUniqueDirectory("kdx_unique_", parent.path());
+    const std::string second = platform::createUniqueDirectory("kdx_unique_", parent.path());
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const std::string &made : {first, second}) {
+        EXPECT_TRUE(std::filesystem::is_directory(made)) << made;
+        EXPECT_TRUE(std::filesystem::is_empty(made)) << made;
+        EXPECT_EQ(std::filesystem::path(made).parent_path(), std::filesystem::path(parent.path()));
+        EXPECT_EQ(std::filesystem::path(made).filename().string().rfind("kdx_unique_", 0), 0u) << made;
+    }
+    EXPECT_EQ(platform::createUniqueDirectory("kdx_unique_", parent.file("missing")), "");
+    EXPECT_FALSE(platform::temporaryDirectory().empty());
+}
+
 TEST(PlatformCurrentDirectoryScope, RestoresThePreviousDirectory) {
     platform_test::TempDir dir;
     const std::string saved = platform::currentDirectory();

@@ -57,6 +57,27 @@ TEST(PlatformLoadLibrary, AcceptingLibraryAttachesOncePerMapping) {
     EXPECT_TRUE(platform::freeLibrary(third));
 }
 
+TEST(PlatformFindLoadedLibrary, NeverLoadsNorAttaches) {
+    const std::string path = testLibrary("accept");
+    EXPECT_EQ(platform::findLoadedLibrary(path), nullptr);
+    EXPECT_FALSE(platform::isLibraryLoaded(path));
+    EXPECT_FALSE(isMapped(path));
+
+    platform::LibraryHandle loaded = platform::loadLibrary(path);
+    ASSERT_NE(loaded, nullptr) << platform::lastLoadError();
+    platform::LibraryHandle found = platform::findLoadedLibrary("libkdx_attach_accept.so");
+    EXPECT_EQ(found, loaded);
+    EXPECT_TRUE(platform::isLibraryLoaded(path));
+    EXPECT_EQ(platform::findFunction<int (*)()>(loaded, "KdxTestAttachCount")(), 1);
+
+    // The found reference is one of its own: the library stays until both are released.
+    EXPECT_TRUE(platform::freeLibrary(loaded));
+    EXPECT_TRUE(isMapped(path));
+    EXPECT_TRUE(platform::freeLibrary(found));
+    EXPECT_FALSE(platform::isLibraryLoaded(path));
+    EXPECT_EQ(platform::findLoadedLibrary(""), nullptr);
+}
+
 TEST(PlatformLoadLibrary, RefusingLibraryFailsAndIsUnmapped) {
     const std::string path = testLibrary("refuse");
     EXPECT_EQ(platform::loadLibrary(path), nullptr);
