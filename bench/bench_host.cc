@@ -1,7 +1,5 @@
 #include "bench/bench_host.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +36,8 @@ BenchHost &BenchHost::instance() {
 }
 
 BenchHost::BenchHost() : binDirectory_(binDirectoryOfProgram()) {
-    char pattern[] = "/tmp/kdx_bench_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot create a working directory");
-    workDirectory_ = pattern;
+    workDirectory_ = platform::createUniqueDirectory("kdx_bench_");
+    if (workDirectory_.empty()) throw std::runtime_error("cannot create a working directory");
     platform::setCurrentDirectory(workDirectory_);
     // An empty registry: the driver takes the library by bare name, which finds bin/VektDll.Dll,
     // the copy loaded here.

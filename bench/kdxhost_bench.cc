@@ -3,8 +3,6 @@
 // every address checked through KdxMain), and one watch cycle (every tag read through KdxMain,
 // the table drawn). Each is reported per tag for both sizes with the ratio large / small, and
 // the cycle also against one read of a single tag through the same host.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/filesystem.h"
 #include "sim/kernel/tvxsim.h"
 #include "tools/kdxhost/host.h"
 #include "tools/kdxhost/table.h"
@@ -35,9 +34,8 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 class Plant {
 public:
     explicit Plant(int tags) {
-        char pattern[] = "/tmp/kdxhost-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-        directory_ = pattern;
+        directory_ = platform::createUniqueDirectory("kdxhost-bench-");
+        if (directory_.empty()) throw std::runtime_error("cannot make a temporary directory");
         write("KDXLMR01.INT", "[General]\r\n[Ch001]\r\nPort=TMX_COM\r\nDevice=1\r\nOlanStation=1\r\n");
         write("TmxPlant.ini", "[Controller.Press]\r\nPort=TMX_COM\r\nDevice=1\r\nStation=1\r\n");
         for (int k = 0; k < tags; ++k) {

@@ -1,7 +1,5 @@
 #include "fuzz/fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,14 +76,13 @@ void initialize(int *argc, char ***argv) {
     }
     std::string pattern;
     for (const std::string &place : places) {
-        pattern = place + "/kdx_fuzz_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
+        pattern = platform::createUniqueDirectory("kdx_fuzz_", place);
+        if (!pattern.empty()) {
             break;
         }
-        pattern.clear();
     }
     if (pattern.empty()) {
-        fail("mkdtemp", __FILE__, __LINE__);
+        fail("createUniqueDirectory", __FILE__, __LINE__);
     }
     g_scratch = pattern;
     std::atexit(removeScratch);

@@ -7,8 +7,6 @@
 // fault's status or signed count change, byte 2 the calls it spares (low half) and the calls it
 // hits (high half, 0: every one), then the block's items from item 0 (little-endian, the rest
 // of the block zero).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
 #include "platform/library.h"
+#include "platform/process.h"
 #include "sim/kernel/tvxsim.h"
 #include "sim/plc/tmxsim.hpp"
 
@@ -169,7 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     kdxfuzz::initialize(argc, argv);
     kdxfuzz::InScratchDir inScratch;
     // VektCom's single-load guard is machine-wide: a block of this process's own.
-    const std::string guard = "VektComFuzz-" + std::to_string(::getpid());
+    const std::string guard = "VektComFuzz-" + std::to_string(platform::currentProcessId());
     ::setenv("VEKTCOM_MEMORY_MAP_NAME", guard.c_str(), 1);
 
     // The library pair by path first, so that the driver's loads find these copies.

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "platform/filesystem.h"
 #include "platform/profile.h"
 
 namespace cfgtest {
@@ -15,9 +15,8 @@ namespace cfgtest {
 class WorkingDirectory {
 public:
     WorkingDirectory() {
-        char pattern[] = "/tmp/kdx-configurator-XXXXXX";
-        const char *made = ::mkdtemp(pattern);
-        m_path = made != nullptr ? made : "/tmp";
+        m_path = platform::createUniqueDirectory("kdx-configurator-");
+        if (m_path.empty()) m_path = platform::temporaryDirectory();
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_path);
         platform::flushProfileCache();

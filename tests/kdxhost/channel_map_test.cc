@@ -1,12 +1,12 @@
 #include "tools/kdxhost/channel_map.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include "platform/filesystem.h"
 
 namespace kdxhost {
 namespace {
@@ -14,9 +14,8 @@ namespace {
 class ChannelMapTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kdxhost-channels-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        directory_ = platform::createUniqueDirectory("kdxhost-channels-");
+        ASSERT_FALSE(directory_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(directory_); }
 

@@ -1,12 +1,11 @@
 #include "tools/kdxhost/config_check.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/filesystem.h"
 #include "platform/profile.h"
 
 namespace kdxhost {
@@ -15,9 +14,8 @@ namespace {
 class ConfigCheckTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kdxhost-config-check-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        directory_ = platform::createUniqueDirectory("kdxhost-config-check-");
+        ASSERT_FALSE(directory_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(directory_); }
 

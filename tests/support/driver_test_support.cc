@@ -1,8 +1,5 @@
 #include "tests/support/driver_test_support.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/filesystem.h"
+#include "platform/library.h"
 #include "platform/path.h"
 #include "platform/registry.h"
 
@@ -20,14 +18,11 @@ namespace kdxtest {
 namespace {
 
 std::string makeTempDirectory(const char *stem) {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/" + stem + "_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    std::string path = platform::createUniqueDirectory(std::string(stem) + "_");
+    if (path.empty()) {
+        throw std::runtime_error("cannot create a temporary directory");
     }
-    return name.data();
+    return path;
 }
 
 void writeText(const std::string &path, const std::string &text) {
@@ -148,12 +143,7 @@ bool Plugin::unload() {
         library_ = nullptr;
         kdxMain_ = nullptr;
     }
-    void *still = ::dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (still != nullptr) {
-        ::dlclose(still);
-        return false;
-    }
-    return true;
+    return !platform::isLibraryLoaded(pluginPath());
 }
 
 void Plugin::reload() {

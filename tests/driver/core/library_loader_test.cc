@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "driver/core/driver_context.h"
 #include "driver/core/library_loader.h"
 #include "platform/filesystem.h"
+#include "platform/library.h"
 #include "tests/support/driver_test_support.h"
 
 namespace {
@@ -29,11 +28,7 @@ const char kPlant[] =
     "[Controller.Beta]\nPort=TMX_COM\nDevice=1\nStation=2\n"
     "[Controller.Gamma]\nPort=TMX_COM\nDevice=1\nStation=3\n";
 
-bool isLoaded(const std::string &path) {
-    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr) ::dlclose(handle);
-    return handle != nullptr;
-}
+bool isLoaded(const std::string &path) { return platform::isLibraryLoaded(path); }
 
 class DriverCoreLibraryLoader : public ::testing::Test {
 protected:

@@ -3,8 +3,6 @@
 // itself, so nothing is found by an already loaded name.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,13 +33,13 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     ASSERT_NE(bin, nullptr);
     // The suite's own block for VektCom's machine-wide single-load guard.
     ::setenv("VEKTCOM_MEMORY_MAP_NAME", ("VektComDriverTests-" + std::to_string(std::hash<std::string>{}(std::string(bin)))).c_str(), 0);
-    ASSERT_EQ(::dlopen("VektDll.Dll", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ASSERT_FALSE(platform::isLibraryLoaded("VektDll.Dll"));
 
-    char pattern[] = "/tmp/kdx_search_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string pattern = platform::createUniqueDirectory("kdx_search_");
+    ASSERT_FALSE(pattern.empty());
     const std::string previous = platform::currentDirectory();
     ASSERT_TRUE(platform::setCurrentDirectory(pattern));
-    ::setenv("KDX_REGISTRY_FILE", (std::string(pattern) + "/registry.txt").c_str(), 1);
+    ::setenv("KDX_REGISTRY_FILE", (pattern + "/registry.txt").c_str(), 1);
 
     platform::LibraryHandle plugin = nullptr;
     std::thread([&] { plugin = platform::loadLibrary(std::string(bin) + "/kdxwnlmr.so"); }).join();
@@ -55,7 +53,7 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     KdxRequest request{driver, KDX_COLD_START, 45, 0, &start};
     EXPECT_EQ(entry(&request), 0);
     EXPECT_EQ(driver->started, 1);
-    EXPECT_NE(::dlopen((std::string(bin) + "/VektUsr.Dll").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_TRUE(platform::isLibraryLoaded(std::string(bin) + "/VektUsr.Dll"));
 
     KdxRequest end{driver, KDX_END, 45, 0, nullptr};
     EXPECT_EQ(entry(&end), 0);

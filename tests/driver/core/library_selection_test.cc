@@ -4,11 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 
 #include "platform/filesystem.h"
+#include "platform/library.h"
 
 #include "plugin_fixture.h"
 
@@ -23,11 +22,7 @@ using ::testing::Not;
 constexpr const char *kSuite14 = "Software\\KELO-Marten\\QW7\\1.4\\Global";
 constexpr const char *kSuite13 = "Software\\KELO-Marten\\QW7\\1.3\\Global";
 
-bool isLoaded(const std::string &path) {
-    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr) ::dlclose(handle);
-    return handle != nullptr;
-}
+bool isLoaded(const std::string &path) { return platform::isLibraryLoaded(path); }
 
 class DriverCoreLibrarySelection : public PluginTest {
 protected:
@@ -181,7 +176,7 @@ TEST_P(DriverCoreInitializeFailures, EachStepNamesItsFailureAndTheStartReleasesE
     EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()),
                 ElementsAre(c.line, "KDXLMR61: ColdStart() Failed to load Kelo-Marten VektDll Libraries!"));
     EXPECT_EQ(host.context(), nullptr);
-    if (void *still = ::dlopen((directory + "/VektDll.Dll").c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+    if (platform::LibraryHandle still = platform::findLoadedLibrary(directory + "/VektDll.Dll")) {
         // Released, but kept mapped by glibc: its initialisation ran the platform's loader,
         // whose per-thread state held it on the thread that released it. Its interface was
         // closed again before the release.
@@ -189,7 +184,7 @@ TEST_P(DriverCoreInitializeFailures, EachStepNamesItsFailureAndTheStartReleasesE
         EXPECT_EQ(std::string(c.variant), "missing-TmxDrvVersion");
         EXPECT_FALSE(variant.initialised());
         EXPECT_EQ(variant.journal("TmxExitInterface").size(), 1u);
-        ::dlclose(still);
+        platform::freeLibrary(still);
     }
     EXPECT_FALSE(isLoaded(directory + "/VektUsr.Dll"));
     EXPECT_EQ(tvxsim::findClient(host.clientName()), std::nullopt);

@@ -3,8 +3,6 @@
 // copy in a directory without one.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,9 +30,8 @@ protected:
     void SetUp() override {
         // The suite's own block for VektCom's machine-wide single-load guard.
         ::setenv("VEKTCOM_MEMORY_MAP_NAME", ("VektComDriverTests-" + std::to_string(std::hash<std::string>{}(binDir()))).c_str(), 0);
-        char pattern[] = "/tmp/kdx_nokernel_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        directory_ = platform::createUniqueDirectory("kdx_nokernel_");
+        ASSERT_FALSE(directory_.empty());
         fs::copy_file(binDir() + "/kdxwnlmr.so", directory_ + "/kdxwnlmr.so");
         previous_ = platform::currentDirectory();
         ASSERT_TRUE(platform::setCurrentDirectory(directory_));
@@ -64,7 +61,7 @@ protected:
 };
 
 TEST_F(DriverCoreNoKernel, AnswersWhatNeedsNoKernelAndRefusesTheStart) {
-    ASSERT_EQ(::dlopen("TVXKRN.dll", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ASSERT_FALSE(platform::isLibraryLoaded("TVXKRN.dll"));
 
     KdxInfo info{};
     EXPECT_EQ(call(KDX_GET_INFO, nullptr, &info), 0);
