@@ -192,6 +192,14 @@ TEST_F(PolicyAndReportsTest, AfterAPickWithTheMouseUpAndDownMoveThroughTheRows) 
         clickOption(advanced.ui().errorHandling);
         statusDialog(advanced, [](CStatusErrorsDlg &status) {
             CListOptionsCtrl &list = *status.ui().list;
+            // Keys go to the active window. Under load the offscreen platform may leave an older
+            // window active, before the pick and after its popup closes; a window system gives
+            // the activation to the dialog, so the test does.
+            const auto activate = [&status] {
+                status.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&status));
+            };
+            activate();
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
             auto *box = dynamic_cast<QComboBox *>(list.editor());
             ASSERT_NE(box, nullptr);
@@ -205,6 +213,8 @@ TEST_F(PolicyAndReportsTest, AfterAPickWithTheMouseUpAndDownMoveThroughTheRows) 
             QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(recovery).center());
             ASSERT_TRUE(cfgtest::waitFor([&] { return !entries->isVisible(); }));
             EXPECT_EQ(box->currentText(), QStringLiteral("RECOVERY_ERROR"));
+            activate();
+            EXPECT_TRUE(cfgtest::waitFor([&] { return QApplication::focusWidget() == &list; }));
 
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             EXPECT_EQ(list.selectedRow(), 2);
