@@ -39,7 +39,7 @@ struct DriverContext {
     // from whatever an unstarted host object holds.
     CTvxDrv *owner;
     // Procedures (modem threads) running on this context; EndKdx waits for zero before the
-    // context goes. Take it with ContextProcedure.
+    // context goes. Take it with ContextProcedure (driver_threads.h).
     std::atomic<int> runningProcedures;
 };
 
@@ -47,18 +47,6 @@ struct DriverContext {
 inline bool isDefinedChannel(const DriverContext &context, int channel) {
     return isChannelNumber(channel) && context.channels[channel].defined != 0;
 }
-
-// Counts one procedure running on a context for as long as it lives.
-class ContextProcedure {
-public:
-    explicit ContextProcedure(DriverContext &context) : context_(context) { ++context_.runningProcedures; }
-    ~ContextProcedure() { --context_.runningProcedures; }
-    ContextProcedure(const ContextProcedure &) = delete;
-    ContextProcedure &operator=(const ContextProcedure &) = delete;
-
-private:
-    DriverContext &context_;
-};
 
 static_assert(std::is_trivial_v<CTvxDrv> && std::is_standard_layout_v<CTvxDrv>,
               "the host's memory is the driver object without construction");

@@ -47,8 +47,8 @@ public:
         // The records of contexts and threads are created now, so that they outlive this
         // object: its destruction still uses them.
         liveContextCount();
-        ShutdownThreadCount();
-        ModemThreadCount();
+        DriverThreadCount();
+        PrepareHangUpClaims();
         kernel::bind();
         PinBrowserToolkit();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");
@@ -57,8 +57,7 @@ public:
     }
     // The unload: no shutdown or modem thread may run on while its code goes away.
     ~PluginModule() {
-        JoinAllModemThreads();
-        StopShutdownThreads();
+        StopDriverThreads();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::~CTvxDrv()");
         kernel::unbind();
     }

@@ -5,6 +5,7 @@
 
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
+#include "driver/core/driver_threads.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
@@ -144,6 +145,8 @@ std::int32_t EndKdx(CTvxDrv &driver, const KdxRequest &request) {
         releaseContext(driver, *context);
         releaseTimeStampBuffer(driver);
     }
+    // Shutdown waits that the kernel's message has ended are joined now, not left to the unload.
+    ReapDriverThreads();
     log(kLevelNormal, "KDXLMR%02d: EndKdx() comleted successfully", number);
     return kHostOk;
 }

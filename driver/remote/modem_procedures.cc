@@ -1,44 +1,20 @@
 #include "driver/remote/modem_procedures.h"
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <utility>
-#include <vector>
 
 #include "driver/core/channel_record.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/data/sampling_control.h"
-#include "platform/thread.h"
 
 namespace kdx {
 namespace {
 
 using kernel::kLevelNormal;
 using kernel::log;
-
-// ---- threads ------------------------------------------------------------------------------
-
-struct ModemThread {
-    const DriverContext *context;
-    std::unique_ptr<platform::Thread> thread;
-    std::shared_ptr<std::atomic<bool>> finished; // set as the body's very last step
-};
-
-std::mutex g_threadsMutex;
-std::vector<ModemThread> &modemThreads() {
-    static std::vector<ModemThread> threads;
-    return threads;
-}
-
-// Joins the threads taken out of the list; they are done or about to be.
-void joinAll(std::vector<ModemThread> &threads) {
-    for (ModemThread &entry : threads) {
-        entry.thread->join();
-    }
-}
 
 // ---- hang-up claims -----------------------------------------------------------------------
 
@@ -222,64 +198,15 @@ bool StartModemProcedure(ModemProcedure procedure, std::unique_ptr<ModemThreadRe
     // std::function wants a copyable body: the record travels in a shared holder and is
     // released with it when the thread never starts.
     auto holder = std::make_shared<std::unique_ptr<ModemThreadRecord>>(std::move(record));
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-
-    std::vector<ModemThread> done;
-    std::lock_guard<std::mutex> lock(g_threadsMutex);
-    auto &threads = modemThreads();
-    // Threads that have finished are joined here, so the list does not grow with every dial.
-    auto firstDone = std::stable_partition(threads.begin(), threads.end(),
-                                           [](const ModemThread &entry) { return !entry.finished->load(); });
-    std::move(firstDone, threads.end(), std::back_inserter(done));
-    threads.erase(firstDone, threads.end());
-    joinAll(done);
-
-    std::unique_ptr<platform::Thread> thread = platform::Thread::start(
-        [procedure, holder, finished] {
-            procedure(std::move(*holder));
-            finished->store(true);
-        },
-        kModemThreadStack);
-    if (thread == nullptr) {
-        return false;
-    }
-    threads.push_back(ModemThread{context, std::move(thread), std::move(finished)});
-    return true;
+    return StartDriverThread(context, [procedure, holder](ThreadStop &) { procedure(std::move(*holder)); }).result !=
+           -1;
 }
 
-void WaitForModemProcedures(DriverContext &context) {
-    while (context.runningProcedures.load() > 0) {
-        platform::sleepMs(5);
-    }
-    std::vector<ModemThread> ours;
-    {
-        std::lock_guard<std::mutex> lock(g_threadsMutex);
-        auto &threads = modemThreads();
-        auto first = std::stable_partition(threads.begin(), threads.end(),
-                                           [&](const ModemThread &entry) { return entry.context != &context; });
-        std::move(first, threads.end(), std::back_inserter(ours));
-        threads.erase(first, threads.end());
-    }
-    joinAll(ours);
-}
+void WaitForModemProcedures(DriverContext &context) { JoinContextThreads(context); }
 
-std::size_t ModemThreadCount() {
-    {
-        std::lock_guard<std::mutex> lock(g_hangUpMutex);
-        hangUps();
-    }
-    std::lock_guard<std::mutex> lock(g_threadsMutex);
-    return modemThreads().size();
-}
-
-void JoinAllModemThreads() {
-    std::vector<ModemThread> all;
-    {
-        std::lock_guard<std::mutex> lock(g_threadsMutex);
-        all = std::move(modemThreads());
-        modemThreads().clear();
-    }
-    joinAll(all);
+void PrepareHangUpClaims() {
+    std::lock_guard<std::mutex> lock(g_hangUpMutex);
+    hangUps();
 }
 
 } // namespace kdx

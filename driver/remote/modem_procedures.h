@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "driver/core/driver_context.h"
+#include "driver/core/driver_threads.h"
 
 namespace kdx {
 
@@ -51,21 +52,16 @@ void DisonnectThread(std::unique_ptr<ModemThreadRecord> record);
 // answered.
 void DisonnectThreadAfterError(std::unique_ptr<ModemThreadRecord> record);
 
-// The stack every modem thread asks for (the platform raises it to what it needs).
-inline constexpr std::size_t kModemThreadStack = 4096;
-
-// Runs `procedure` with `record` on a new thread. False when the thread cannot be started: the
-// record is released and nothing has run; the starter logs its own line.
+// Runs `procedure` with `record` on a new driver thread of the record's context. False when the
+// thread cannot be started: the record is released and nothing has run; the starter logs its
+// own line. Host thread or modem thread.
 bool StartModemProcedure(ModemProcedure procedure, std::unique_ptr<ModemThreadRecord> record);
 
 // Waits until no procedure runs on the context any more and joins the threads started on it,
-// so that none is still inside the plug-in's code. Called before a context is deleted.
+// so that none is still inside the plug-in's code. Host thread, before a context is deleted.
 void WaitForModemProcedures(DriverContext &context);
-// Joins every modem thread the plug-in started (waiting for the ones still running); for the
-// plug-in's unload.
-void JoinAllModemThreads();
-// Modem threads started and not yet joined. The first call creates the module's records of
-// threads and claims: the plug-in makes it at load so that they outlive its unload's join.
-std::size_t ModemThreadCount();
+// Creates the module's record of hang-up claims: the plug-in makes it at load so that it
+// outlives the unload's stop of the threads.
+void PrepareHangUpClaims();
 
 } // namespace kdx

@@ -1,0 +1,168 @@
+#include "driver/core/driver_threads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/thread.h"
+
+namespace kdx {
+namespace {
+
+struct DriverThread final : ThreadStop {
+    explicit DriverThread(const DriverContext *owner) : owner(owner) {}
+
+    bool requested() override;
+    bool pause(unsigned milliseconds) override;
+
+    const DriverContext *owner;
+    std::unique_ptr<platform::Thread> thread;
+    bool released = false; // registered and announced: the body may begin
+    bool ended = false;    // the body has returned; set as the thread's last use of the registry
+    bool stop = false;
+};
+
+using Threads = std::vector<std::shared_ptr<DriverThread>>;
+
+// One lock and one condition for the threads' starts, ends and stop requests and for the
+// procedure counts of the contexts.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Threads threads;
+};
+
+// Created at its first use; the plug-in's load-time object uses it first, so that it outlives
+// that object, whose destruction stops the threads.
+Registry &registry() {
+    static Registry instance;
+    return instance;
+}
+
+bool DriverThread::requested() {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return stop;
+}
+
+bool DriverThread::pause(unsigned milliseconds) {
+    std::unique_lock<std::mutex> lock(registry().mutex);
+    return registry().changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop; });
+}
+
+// Moves the threads that `take` selects out of the registry; the caller holds the registry's lock.
+template <typename Predicate>
+Threads takeOut(Predicate take) {
+    Threads &threads = registry().threads;
+    auto first =
+        std::stable_partition(threads.begin(), threads.end(), [&](const auto &entry) { return !take(*entry); });
+    Threads taken(std::make_move_iterator(first), std::make_move_iterator(threads.end()));
+    threads.erase(first, threads.end());
+    return taken;
+}
+
+// Without the registry's lock: a thread that has not ended yet needs it to end.
+void joinAll(Threads &threads) {
+    for (const auto &entry : threads) {
+        entry->thread->join();
+    }
+}
+
+} // namespace
+
+ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const ThreadAnnounce &announce) {
+    ReapDriverThreads();
+    auto entry = std::make_shared<DriverThread>(owner);
+    ThreadStart start{-1, 0};
+    // Started without the lock: a body that never runs is released here, and what it holds
+    // (a modem record) may take the lock as it goes.
+    std::unique_ptr<platform::Thread> thread = platform::Thread::start(
+        // Not the shared entry, which owns the thread: the entry stays until the thread is joined.
+        [self = entry.get(), body = std::move(body)] {
+            {
+                std::unique_lock<std::mutex> lock(registry().mutex);
+                registry().changed.wait(lock, [self] { return self->released || self->stop; });
+            }
+            body(*self);
+            {
+                std::lock_guard<std::mutex> lock(registry().mutex);
+                self->ended = true;
+            }
+            registry().changed.notify_all();
+        },
+        kDriverThreadStackSize, &start.error);
+    if (thread != nullptr) {
+        start = ThreadStart{thread->id(), 0};
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        entry->thread = std::move(thread);
+        registry().threads.push_back(entry);
+    }
+    if (announce) {
+        announce(start);
+    }
+    if (start.result != -1) {
+        {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            entry->released = true;
+        }
+        registry().changed.notify_all();
+    }
+    return start;
+}
+
+void ReapDriverThreads() {
+    Threads ended;
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        ended = takeOut([](const DriverThread &entry) { return entry.ended; });
+    }
+    joinAll(ended);
+}
+
+void JoinContextThreads(DriverContext &context) {
+    Threads ours;
+    {
+        std::unique_lock<std::mutex> lock(registry().mutex);
+        registry().changed.wait(lock, [&] { return context.runningProcedures.load() == 0; });
+        ours = takeOut([&](const DriverThread &entry) { return entry.owner == &context; });
+    }
+    joinAll(ours);
+}
+
+void StopDriverThreads() {
+    Threads all;
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        all.swap(registry().threads);
+        // All are told first, so that their waits end together rather than one after the other.
+        for (const auto &entry : all) {
+            entry->stop = true;
+        }
+    }
+    registry().changed.notify_all();
+    joinAll(all);
+}
+
+std::size_t DriverThreadCount() {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return registry().threads.size();
+}
+
+ContextProcedure::ContextProcedure(DriverContext &context) : context_(context) {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    ++context_.runningProcedures;
+}
+
+ContextProcedure::~ContextProcedure() {
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        --context_.runningProcedures;
+    }
+    // The context may be gone from here on: its end waits for the count under the lock.
+    registry().changed.notify_all();
+}
+
+} // namespace kdx

@@ -1,0 +1,69 @@
+// The driver's own threads, the shutdown waits and the modem procedures, in one registry. Every
+// one starts with the same stack; one that has ended is joined at the next start and at the end
+// of an instance; the end of an instance (EndKdx) waits for the procedures of its context and
+// joins their threads; a shutdown wait ends with the kernel's message. What is left at the
+// plug-in's unload is told to stop and joined, so no thread runs on in code being unmapped.
+//
+// Waits block on the registry's condition variable; nothing polls.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "driver/core/driver_context.h"
+
+namespace kdx {
+
+// The stack every driver thread asks for; the platform raises it to what its threads need.
+inline constexpr std::size_t kDriverThreadStackSize = 4096;
+
+struct ThreadStart {
+    long result; // the thread's id (positive), or -1 when it could not be started
+    int error;   // the system's error number of a failed start, else 0
+};
+
+// What a driver thread's body may watch: the unload's request to stop.
+class ThreadStop {
+public:
+    virtual bool requested() = 0;
+    // Sleeps up to `milliseconds`; true when a stop was requested before or meanwhile.
+    virtual bool pause(unsigned milliseconds) = 0;
+
+protected:
+    ~ThreadStop() = default;
+};
+
+using ThreadBody = std::function<void(ThreadStop &)>;
+using ThreadAnnounce = std::function<void(const ThreadStart &)>;
+
+// Starts `body` on a new driver thread. `owner` is the context whose end joins it; null for a
+// thread that outlives its context. `announce`, when given, runs with the outcome on the
+// caller's thread before the body begins. Joins the threads that have ended first. Any thread.
+ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const ThreadAnnounce &announce = {});
+
+// Joins the threads that have ended. Any thread but a driver thread.
+void ReapDriverThreads();
+// Waits until no procedure runs on `context` (on a thread of its own or on a caller's), then
+// joins the context's threads. Host thread; never a thread of that context.
+void JoinContextThreads(DriverContext &context);
+// Tells every driver thread to stop and joins them all; those that do not watch the request
+// (modem procedures) are waited for. Host thread, at the unload.
+void StopDriverThreads();
+// Threads started and not yet joined. The first call creates the registry: the plug-in makes
+// it at load so that it outlives the unload's stop.
+std::size_t DriverThreadCount();
+
+// Counts one procedure running on a context for as long as it lives (JoinContextThreads waits
+// for zero). Any thread.
+class ContextProcedure {
+public:
+    explicit ContextProcedure(DriverContext &context);
+    ~ContextProcedure();
+    ContextProcedure(const ContextProcedure &) = delete;
+    ContextProcedure &operator=(const ContextProcedure &) = delete;
+
+private:
+    DriverContext &context_;
+};
+
+} // namespace kdx
