@@ -48,23 +48,37 @@ struct Section {
     std::vector<Entry> entries;
 };
 
-// Section names compare without regard to case (ASCII letters, as equalsIgnoreCase).
-std::string foldCase(std::string_view name) {
-    std::string folded(name);
-    for (char &c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Section names compare without regard to case (ASCII letters, as equalsIgnoreCase): the index
+// hashes and compares names folded, without a folded copy of them.
+char foldedLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+struct FoldedHash {
+    std::size_t operator()(std::string_view name) const {
+        std::size_t hash = 14695981039346656037ull;
+        for (const char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(foldedLetter(c))) * 1099511628211ull;
+        }
+        return hash;
     }
-    return folded;
-}
+};
+
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return equalsIgnoreCase(a, b); }
+};
 
 // Below this many sections a scan is quicker than the index.
 constexpr std::size_t kIndexedSections = 16;
 
 struct Document {
+    Document() = default;
+    // The index points into the sections: a copy would point into the original's.
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
     std::vector<Section> sections;
     // The first section of each folded name, for files with many sections (a cold start asks
     // for 256 sections and reads every key of each defined one).
-    std::unordered_map<std::string, std::size_t> firstSection;
+    std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> firstSection;
 };
 
 struct FileStamp {
@@ -143,28 +157,36 @@ struct RawLine {
     std::string ending;
 };
 
-std::vector<RawLine> splitLines(std::string_view content) {
-    std::vector<RawLine> lines;
+// Calls `visit(text, ending)` for each line, the ending being "", "\n", "\r" or "\r\n"; the
+// texts point into `content`.
+template <typename Visit>
+void forEachLine(std::string_view content, Visit visit) {
     if (content.size() >= 3 && std::memcmp(content.data(), "\xEF\xBB\xBF", 3) == 0) {
         content.remove_prefix(3);
     }
     while (!content.empty()) {
         const std::size_t newline = content.find('\n');
-        RawLine line;
+        std::string_view text = content.substr(0, newline);
+        std::string_view ending;
         if (newline == std::string_view::npos) {
-            line.text = std::string(content);
             content = {};
         } else {
-            line.text = std::string(content.substr(0, newline));
-            line.ending = "\n";
+            ending = "\n";
             content.remove_prefix(newline + 1);
         }
-        if (!line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.ending = line.ending.empty() ? "\r" : "\r\n";
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+            ending = ending.empty() ? std::string_view("\r") : std::string_view("\r\n");
         }
-        lines.push_back(std::move(line));
+        visit(text, ending);
     }
+}
+
+std::vector<RawLine> splitLines(std::string_view content) {
+    std::vector<RawLine> lines;
+    forEachLine(content, [&lines](std::string_view text, std::string_view ending) {
+        lines.push_back(RawLine{std::string(text), std::string(ending)});
+    });
     return lines;
 }
 
@@ -182,18 +204,19 @@ std::string_view unquoted(std::string_view value) {
 std::shared_ptr<const Document> parse(std::string_view content) {
     auto document = std::make_shared<Document>();
     Section *current = nullptr;
-    for (const RawLine &line : splitLines(content)) {
-        const LineInfo info = classify(line.text);
+    // The lines are classified where they lie in the content (a parse copies names and values only).
+    forEachLine(content, [&](std::string_view text, std::string_view) {
+        const LineInfo info = classify(text);
         if (info.kind == LineKind::SectionHeader) {
             document->sections.push_back(Section{std::string(info.name), {}});
             current = &document->sections.back();
         } else if (info.kind == LineKind::KeyValue && current != nullptr) {
             current->entries.push_back(Entry{std::string(info.name), std::string(unquoted(info.value))});
         }
-    }
+    });
     if (document->sections.size() >= kIndexedSections) {
         for (std::size_t k = 0; k < document->sections.size(); ++k) {
-            document->firstSection.emplace(foldCase(document->sections[k].name), k);
+            document->firstSection.emplace(document->sections[k].name, k);
         }
     }
     return document;
@@ -238,7 +261,7 @@ void forget(const std::string &path) {
 
 const Section *findSection(const Document &document, std::string_view name) {
     if (!document.firstSection.empty()) {
-        const auto found = document.firstSection.find(foldCase(name));
+        const auto found = document.firstSection.find(name);
         return found != document.firstSection.end() ? &document.sections[found->second] : nullptr;
     }
     for (const Section &section : document.sections) {
@@ -256,10 +279,13 @@ const Entry *findEntry(const Section &section, std::string_view key) {
 
 // Copies zero-terminated names and one more zero; a list that does not fit is cut, ends in two
 // zeros and counts size - 2.
-template <typename Names>
-std::size_t copyList(const Names &names, char *buffer, std::size_t size) {
+// `nameOf` gives each item's name, so the list is copied from the parse without a copy of its
+// names first.
+template <typename Items, typename NameOf>
+std::size_t copyList(const Items &items, NameOf nameOf, char *buffer, std::size_t size) {
     std::size_t position = 0;
-    for (const std::string &name : names) {
+    for (const auto &item : items) {
+        const std::string &name = nameOf(item);
         if (position + name.size() + 2 > size) {
             if (size < 2) {
                 buffer[0] = '\0';
@@ -401,11 +427,16 @@ std::size_t answer(const Document *document, const char *section, const char *ke
     if (buffer == nullptr || size == 0) return 0;
     const char *fallback = defaultText != nullptr ? defaultText : "";
     if (section == nullptr) {
-        return copyList(document ? sectionNames(*document) : std::vector<std::string>{}, buffer, size);
+        static const std::vector<Section> kNoSections;
+        return copyList(document ? document->sections : kNoSections,
+                        [](const Section &item) -> const std::string & { return item.name; }, buffer, size);
     }
     const Section *found = document ? findSection(*document, section) : nullptr;
     if (found == nullptr || found->entries.empty()) return copyBounded(buffer, size, fallback);
-    if (key == nullptr) return copyList(keyNames(*found), buffer, size);
+    if (key == nullptr) {
+        return copyList(found->entries, [](const Entry &item) -> const std::string & { return item.key; }, buffer,
+                        size);
+    }
     const Entry *entry = findEntry(*found, key);
     return copyBounded(buffer, size, entry != nullptr ? std::string_view(entry->value) : std::string_view(fallback));
 }
