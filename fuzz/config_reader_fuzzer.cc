@@ -3,7 +3,6 @@
 // then through the profile reader (platform::getProfileString and one ProfileReading) into
 // small buffers.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,12 +28,33 @@ constexpr char kFile[] = "KDXLMR01.INT";
 
 bool terminatedWithin(const char *text, std::size_t size) { return std::memchr(text, '\0', size) != nullptr; }
 
-// A started object's context holds only what the file defines: every other channel record
-// stays as createContext left it.
-bool isEmptyRecord(const kdx::ChannelRecord &record) {
-    static const kdx::ChannelRecord empty{};
-    return std::memcmp(&record, &empty, sizeof record) == 0;
+// Every byte of [data, data + size) is `value`. Not instrumented: it scans some 400 KB an input
+// (the untouched channel records, the buffers' tails) and is a check, not code under test;
+// through the sanitizers' memcmp and the traced comparisons it cost a tenth of the run.
+#if defined(__clang__)
+#define KDX_NOT_UNDER_TEST __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define KDX_NOT_UNDER_TEST
+#endif
+KDX_NOT_UNDER_TEST bool allBytesAre(const void *data, std::size_t size, unsigned char value) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    const std::uint64_t pattern = 0x0101010101010101ull * value;
+    std::uint64_t differs = 0;
+    std::size_t k = 0;
+    for (; k + sizeof pattern <= size; k += sizeof pattern) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + k, sizeof word);
+        differs |= word ^ pattern;
+    }
+    for (; k < size; ++k) {
+        differs |= bytes[k] ^ value;
+    }
+    return differs == 0;
 }
+
+// A started object's context holds only what the file defines: every other channel record
+// stays as createContext left it (all zero).
+bool isEmptyRecord(const kdx::ChannelRecord &record) { return allBytesAre(&record, sizeof record, 0); }
 
 void checkTexts(const kdx::ChannelRecord &record) {
     for (const config::ChannelKey &key : config::kChannelKeys) {
@@ -165,13 +185,7 @@ void checkCut(const platform::ProfileReading &reading, const char *section, cons
         std::memset(buffer, kUnwritten, sizeof buffer);
         const std::size_t result =
             reading.getString(section, key, config::kFail, reinterpret_cast<char *>(buffer), size);
-        // One comparison for the whole tail (a byte loop is traced comparison by comparison).
-        static const auto unwritten = [] {
-            std::array<unsigned char, kSmallBuffer + 16> pattern;
-            pattern.fill(kUnwritten);
-            return pattern;
-        }();
-        FUZZ_CHECK(std::memcmp(buffer + size, unwritten.data(), sizeof buffer - size) == 0);
+        FUZZ_CHECK(allBytesAre(buffer + size, sizeof buffer - size, kUnwritten));
         if (size == 0) {
             FUZZ_CHECK(result == 0);
             continue;
