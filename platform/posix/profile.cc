@@ -254,6 +254,13 @@ std::shared_ptr<const Document> load(const std::string &path) {
     return document;
 }
 
+// The parse of the file a caller names: an absolute name with no '\' is looked up as it is
+// (readers that ask many questions of one file pay for no copy of its name).
+std::shared_ptr<const Document> loadNamed(const std::string &file) {
+    if (!file.empty() && file[0] == '/' && file.find('\\') == std::string::npos) return load(file);
+    return load(resolvePath(file));
+}
+
 void forget(const std::string &path) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.erase(path);
@@ -446,11 +453,11 @@ std::size_t answer(const Document *document, const char *section, const char *ke
 std::size_t getProfileString(const std::string &file, const char *section, const char *key,
                              const char *defaultText, char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
-    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    const std::shared_ptr<const Document> document = loadNamed(file);
     return answer(document.get(), section, key, defaultText, buffer, size);
 }
 
-ProfileReading::ProfileReading(const std::string &file) : document_(load(resolvePath(file))) {}
+ProfileReading::ProfileReading(const std::string &file) : document_(loadNamed(file)) {}
 
 std::size_t ProfileReading::getString(const char *section, const char *key, const char *defaultText, char *buffer,
                                       std::size_t size) const {
@@ -464,7 +471,7 @@ std::vector<std::string> ProfileReading::sectionNames() const {
 
 std::optional<std::string> readProfileValue(const std::string &file, const std::string &section,
                                             const std::string &key) {
-    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    const std::shared_ptr<const Document> document = loadNamed(file);
     const Section *found = document ? findSection(*document, section) : nullptr;
     const Entry *entry = found != nullptr ? findEntry(*found, key) : nullptr;
     if (entry == nullptr) return std::nullopt;
@@ -472,13 +479,13 @@ std::optional<std::string> readProfileValue(const std::string &file, const std::
 }
 
 std::vector<std::string> profileKeyNames(const std::string &file, const std::string &section) {
-    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    const std::shared_ptr<const Document> document = loadNamed(file);
     const Section *found = document ? findSection(*document, section) : nullptr;
     return found != nullptr ? keyNames(*found) : std::vector<std::string>{};
 }
 
 std::vector<std::string> profileSectionNames(const std::string &file) {
-    const std::shared_ptr<const Document> document = load(resolvePath(file));
+    const std::shared_ptr<const Document> document = loadNamed(file);
     return document ? sectionNames(*document) : std::vector<std::string>{};
 }
 
