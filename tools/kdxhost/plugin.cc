@@ -1,6 +1,7 @@
 #include "tools/kdxhost/plugin.h"
 
 #include "platform/library.h"
+#include "tools/kdxhost/request.h"
 
 namespace kdxhost {
 
@@ -33,11 +34,7 @@ void Plugin::unload() {
 Plugin::~Plugin() { unload(); }
 
 int32_t Plugin::call(uint32_t command, CTvxDrv *driver, uint32_t driverNumber, void *data) const {
-    KdxRequest request{};
-    request.driver = driver;
-    request.command = command;
-    request.driverNumber = driverNumber;
-    request.data = data;
+    KdxRequest request = makeRequest(command, driver, driverNumber, data);
     return main_(&request);
 }
 

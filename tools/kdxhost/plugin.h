@@ -1,4 +1,5 @@
-// The host's view of a driver plug-in: a loaded library and its one entry, KdxMain.
+// The host's view of a driver plug-in: a loaded library and its one entry, KdxMain. Part of the
+// host-side kit (target kdx_host_kit) that the benchmarks and the tests use as well.
 #pragma once
 
 #include <string>
@@ -19,8 +20,10 @@ public:
     Plugin &operator=(const Plugin &) = delete;
 
     bool loaded() const { return main_ != nullptr; }
+    KdxMainFunction entry() const { return main_; }
     const std::string &error() const { return error_; }
 
+    // Hands a request (makeRequest) to KdxMain. Only while loaded().
     int32_t call(uint32_t command, CTvxDrv *driver, uint32_t driverNumber, void *data) const;
 
 private:
