@@ -50,10 +50,7 @@ BenchHost::BenchHost() : binDirectory_(binDirectoryOfProgram()) {
     if (library_ == nullptr) throw std::runtime_error("cannot load VektDll.Dll: " + platform::lastLoadError());
     plant_ = std::make_unique<tmxsim::Control>(library_);
     if (!plant_->bound()) throw std::runtime_error("VektDll.Dll lacks " + plant_->missing());
-    plugin_ = platform::loadLibrary(binDirectory_ + "/kdxwnlmr.so");
-    if (plugin_ == nullptr) throw std::runtime_error("cannot load kdxwnlmr.so: " + platform::lastLoadError());
-    kdxMain_ = platform::findFunction<KdxMainFunction>(plugin_, "KdxMain");
-    if (kdxMain_ == nullptr) throw std::runtime_error("kdxwnlmr.so has no KdxMain");
+    if (!plugin_.load(binDirectory_ + "/kdxwnlmr.so")) throw std::runtime_error(plugin_.error());
     KdxInfo info{};
     kdxMain(KDX_GET_INFO, nullptr, 0, &info);
     driverObjectSize_ = info.driverObjectSize;
@@ -74,12 +71,7 @@ void BenchHost::resetKernel() const { TvxSimReset(); }
 
 std::int32_t BenchHost::kdxMain(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber,
                                 void *data) const {
-    KdxRequest request{};
-    request.driver = driver;
-    request.command = command;
-    request.driverNumber = driverNumber;
-    request.data = data;
-    return kdxMain_(&request);
+    return plugin_.call(command, driver, driverNumber, data);
 }
 
 Driver::Driver(std::uint32_t number)

@@ -14,6 +14,7 @@
 #include "platform/library.h"
 #include "sim/plc/tmxsim.hpp"
 #include "tmx.h"
+#include "tools/kdxhost/plugin.h"
 
 namespace kdxbench {
 
@@ -41,8 +42,8 @@ private:
     BenchHost();
     std::string binDirectory_;
     std::string workDirectory_;
-    platform::LibraryHandle plugin_ = nullptr;
-    KdxMainFunction kdxMain_ = nullptr;
+    // Never destroyed: the plug-in is not unloaded during static destruction.
+    kdxhost::Plugin &plugin_ = *new kdxhost::Plugin;
     platform::LibraryHandle library_ = nullptr;
     std::unique_ptr<tmxsim::Control> plant_;
     std::uint32_t driverObjectSize_ = 0;

@@ -18,6 +18,7 @@
 #include "driver/data/address_vocabulary.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
+#include "tools/kdxhost/request.h"
 
 namespace {
 
@@ -59,10 +60,7 @@ void coldStart(CTvxDrv &driver, std::uint32_t number) {
     driver.clientId = 0;
     driver.context = kdx::createContext(driver);
     driver.context->driverNumber = static_cast<std::uint16_t>(number);
-    KdxRequest request{};
-    request.driver = &driver;
-    request.command = KDX_COLD_START;
-    request.driverNumber = number;
+    KdxRequest request = kdxhost::makeRequest(KDX_COLD_START, &driver, number);
     FUZZ_CHECK(kdx::ReadInitFile(driver, request));
     driver.started = 1;
 }

@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
 #include "platform/profile.h"
+#include "tools/kdxhost/request.h"
 
 namespace {
 
@@ -123,13 +124,7 @@ kdx::DriverContext *freshContext(kdx::DriverContext *&kept, CTvxDrv &driver) {
 kdx::DriverContext *g_coldStartContext = nullptr;
 kdx::DriverContext *g_browserContext = nullptr;
 
-KdxRequest requestFor(CTvxDrv &driver) {
-    KdxRequest request{};
-    request.driver = &driver;
-    request.command = KDX_COLD_START;
-    request.driverNumber = kNumber;
-    return request;
-}
+KdxRequest requestFor(CTvxDrv &driver) { return kdxhost::makeRequest(KDX_COLD_START, &driver, kNumber); }
 
 void readAsColdStart(CTvxDrv &driver) {
     driver.comOn = 1;

@@ -28,6 +28,7 @@
 #include "platform/process.h"
 #include "sim/kernel/tvxsim.h"
 #include "sim/plc/tmxsim.hpp"
+#include "tools/kdxhost/request.h"
 
 namespace {
 
@@ -89,10 +90,7 @@ void coldStart(CTvxDrv &driver) {
     driver.context = kdx::createContext(driver);
     kdx::DriverContext &context = *driver.context;
     context.driverNumber = kNumber;
-    KdxRequest request{};
-    request.driver = &driver;
-    request.command = KDX_COLD_START;
-    request.driverNumber = kNumber;
+    KdxRequest request = kdxhost::makeRequest(KDX_COLD_START, &driver, kNumber);
     FUZZ_CHECK(kdx::ReadInitFile(driver, request));
     FUZZ_CHECK(kdx::Initialize(context, driver.libraryDirectory));
     FUZZ_CHECK(kdx::kernel::mkClient("Kelo-Marten LMR Client 01", &driver.clientId) == 0);

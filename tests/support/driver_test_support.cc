@@ -13,6 +13,7 @@
 #include "platform/library.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "tools/kdxhost/request.h"
 
 namespace kdxtest {
 namespace {
@@ -123,26 +124,17 @@ Plugin &Plugin::instance() {
 Plugin::Plugin() { load(); }
 
 void Plugin::load() {
-    if (library_ != nullptr) {
+    if (plugin_.loaded()) {
         return;
     }
     keepGuardApart();
-    library_ = onFreshThread([] { return platform::loadLibrary(pluginPath()); });
-    if (library_ == nullptr) {
-        throw std::runtime_error("cannot load " + pluginPath() + ": " + platform::lastLoadError());
-    }
-    kdxMain_ = platform::findFunction<KdxMainFunction>(library_, "KdxMain");
-    if (kdxMain_ == nullptr) {
-        throw std::runtime_error("kdxwnlmr.so has no KdxMain");
+    if (!onFreshThread([this] { return plugin_.load(pluginPath()); })) {
+        throw std::runtime_error(plugin_.error());
     }
 }
 
 bool Plugin::unload() {
-    if (library_ != nullptr) {
-        platform::freeLibrary(library_);
-        library_ = nullptr;
-        kdxMain_ = nullptr;
-    }
+    plugin_.unload();
     return !platform::isLibraryLoaded(pluginPath());
 }
 
@@ -152,19 +144,15 @@ void Plugin::reload() {
 }
 
 std::int32_t Plugin::call(KdxRequest &request) {
-    if (kdxMain_ == nullptr) {
+    if (!plugin_.loaded()) {
         throw std::logic_error("the plug-in is not loaded");
     }
-    return kdxMain_(&request);
+    return plugin_.entry()(&request);
 }
 
 std::int32_t kdxMain(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber, void *data) {
-    KdxRequest request{};
-    request.driver = driver;
-    request.command = command;
-    request.driverNumber = driverNumber;
-    request.reserved = 0xDEADBEEFu;
-    request.data = data;
+    // The field the plug-in does not read holds garbage, as a host may leave it.
+    KdxRequest request = kdxhost::makeRequest(command, driver, driverNumber, data, 0xDEADBEEFu);
     return Plugin::instance().call(request);
 }
 

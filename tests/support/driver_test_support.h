@@ -17,6 +17,7 @@
 #include "platform/library.h"
 #include "sim/kernel/tvxsim.hpp"
 #include "sim/plc/tmxsim.hpp"
+#include "tools/kdxhost/plugin.h"
 
 namespace kdxtest {
 
@@ -87,8 +88,8 @@ public:
     Plugin &operator=(const Plugin &) = delete;
 
     std::int32_t call(KdxRequest &request);
-    KdxMainFunction entry() const { return kdxMain_; }
-    bool loaded() const { return library_ != nullptr; }
+    KdxMainFunction entry() const { return plugin_.entry(); }
+    bool loaded() const { return plugin_.loaded(); }
     // Unloads the plug-in (its code leaves the process) and loads it again.
     void reload();
     // Unloads it; true when the library is gone from the process afterwards.
@@ -97,8 +98,9 @@ public:
 
 private:
     Plugin();
-    platform::LibraryHandle library_ = nullptr;
-    KdxMainFunction kdxMain_ = nullptr;
+    // Never destroyed: the plug-in is not unloaded during the process's static destruction,
+    // while its threads may still run.
+    kdxhost::Plugin &plugin_ = *new kdxhost::Plugin;
 };
 
 std::int32_t kdxMain(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber, void *data);
