@@ -1,6 +1,7 @@
 // The seam between the entry's dispatch and the modules behind it: the data path (address and
 // block checks, block reads and writes) and the address browser implement these. Each answers
-// the host's result for its command.
+// the host's result for its command. Host thread: whichever thread calls KdxMain (the browser's
+// must be the Qt application's when the host runs one).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ std::int32_t BrowseAddressCommand(const KdxRequest &request);
 inline constexpr std::int32_t kBrowseCancelled = 53;
 
 // The plug-in's own driver object, alive while the plug-in is loaded; the address browser's.
+// Any thread.
 CTvxDrv &pluginDriverObject();
 
 } // namespace kdx

@@ -2,6 +2,9 @@
 // directory, loading, checking and initialising it, unloading it, and connecting and
 // disconnecting single channels. Every library function is looked up by name at each use;
 // only TmxMessage is kept, as the context's statusText.
+//
+// Threads: loading, Initialize and Shutdown on the host thread (cold start and end); channels
+// are connected and disconnected, and functions looked up, on any thread (host or modem).
 #pragma once
 
 #include <cstddef>

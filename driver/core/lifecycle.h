@@ -1,6 +1,6 @@
 // The driver instance's lifecycle commands: cold start, warm start, end, close and reopen of
 // communication, driver information and command 15. Each takes the request's driver object
-// and answers the host's result.
+// and answers the host's result. Host thread: whichever thread calls KdxMain.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@ inline constexpr std::uint32_t kReadWorkElements = 1000;
 inline constexpr std::uint32_t kWorkCharacters = 3000;
 
 // 0 on success; else 1, the error class 2, the result of the on-demand connect (1 or 2), or the
-// time-stamp reader's result. Nothing valid is in the buffer unless the result is 0.
+// time-stamp reader's result. Nothing valid is in the buffer unless the result is 0. Host thread.
 std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record);
 
 } // namespace kdx

@@ -15,7 +15,7 @@ namespace kdx {
 inline constexpr std::uint32_t kWriteWorkElements = 3000;
 
 // 0 on success; else 1, the error class 2, the result of the on-demand connect, or the result
-// of ModemCommand or ClockSync.
+// of ModemCommand or ClockSync. Host thread.
 std::uint16_t DoBlockWrite(CTvxDrv &driver, KdxBlockRecord &record);
 
 } // namespace kdx

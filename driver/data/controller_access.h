@@ -9,6 +9,9 @@
 // items), the data block (tag.address >> 16, signed) and its dword offset (low 16 bits), the CPU
 // (tag.address) and the address text for the lines. A channel outside the table answers 1 and
 // calls nothing.
+//
+// Any thread: the host's threads for reads and writes, a modem thread for the time-stamp
+// reader's hang-up path.
 #pragma once
 
 #include <cstddef>

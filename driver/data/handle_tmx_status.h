@@ -10,7 +10,7 @@
 namespace kdx {
 
 // The class of `status` on `channel` (its record gives the modem setting and the station for
-// the lines). Runs the hang-up on the calling thread when it is due.
+// the lines). Runs the hang-up on the calling thread when it is due. Any thread.
 std::uint16_t HandleTmxStatus(DriverContext &context, std::int32_t status, int channel);
 
 } // namespace kdx

@@ -1,6 +1,7 @@
 // Switching the host's sampling of one channel's gates: on when a modem channel has been dialled
 // for sampling, off before it is hung up. Each walk asks the host kernel for every gate it
 // knows, keeps those of this driver instance on the channel, and sets their sampling flag.
+// Modem thread (a dial for sampling) or host thread (a SAMPLE or DISCONNECT write).
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@ namespace kdx {
 // century, the month from 1, the rest as they are.
 ClockRecord clockRecordOf(const std::tm &local);
 
-// The error class of the clock write: 0, 1 or 2.
+// The error class of the clock write: 0, 1 or 2. Host thread (a block write).
 std::uint16_t ClockSync(CTvxDrv &driver, KdxBlockRecord &record);
 
 } // namespace kdx

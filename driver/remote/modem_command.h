@@ -10,7 +10,7 @@
 
 namespace kdx {
 
-// 0 done, 1 refused or failed.
+// 0 done, 1 refused or failed. Host thread (a block write); dials run on modem threads.
 std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record);
 
 } // namespace kdx

@@ -43,13 +43,13 @@ private:
 using ModemProcedure = void (*)(std::unique_ptr<ModemThreadRecord>);
 
 // Dials the station (connect mode 2); ends in MODEM_CONNECTED, or MODEM_SAMPLING with sampling,
-// or back in MODEM_IDLE when the dial fails.
+// or back in MODEM_IDLE when the dial fails. Modem thread.
 void ConnectThread(std::unique_ptr<ModemThreadRecord> record);
 // Hangs a connected modem channel up; ends in MODEM_IDLE, or MODEM_STOPPING (still connected)
-// when the library refuses.
+// when the library refuses. Host thread (DISCONNECT) or modem thread (after a time-stamp read).
 void DisonnectThread(std::unique_ptr<ModemThreadRecord> record);
 // Hangs up after a recovery error: ends in MODEM_IDLE and not connected whatever the hang-up
-// answered.
+// answered. The thread that met the error: any.
 void DisonnectThreadAfterError(std::unique_ptr<ModemThreadRecord> record);
 
 // Runs `procedure` with `record` on a new driver thread of the record's context. False when the
@@ -61,7 +61,7 @@ bool StartModemProcedure(ModemProcedure procedure, std::unique_ptr<ModemThreadRe
 // so that none is still inside the plug-in's code. Host thread, before a context is deleted.
 void WaitForModemProcedures(DriverContext &context);
 // Creates the module's record of hang-up claims: the plug-in makes it at load so that it
-// outlives the unload's stop of the threads.
+// outlives the unload's stop of the threads. Host thread, at load.
 void PrepareHangUpClaims();
 
 } // namespace kdx

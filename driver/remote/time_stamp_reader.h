@@ -9,7 +9,8 @@
 
 namespace kdx {
 
-// The error class: 0, 1 or 2.
+// The error class: 0, 1 or 2. Host thread (a block read); a hang-up it needs runs on a modem
+// thread.
 std::uint16_t ReadTimeStamps(CTvxDrv &driver, KdxBlockRecord &record);
 
 } // namespace kdx
