@@ -62,6 +62,28 @@ bool claimSettledState(ChannelRecord &channel, std::uint16_t first, std::uint16_
     }
 }
 
+bool isModemChannel(const ChannelRecord &channel) { return channel.setup.useModem != 0; }
+
+// The one claim of both hang-ups: against every other hang-up of the channel first (so that no
+// other can clear the connected flag meanwhile), then the state from a settled value to
+// `first`. Null, after the procedure's "Ended" or "busy" line, when it is to do nothing.
+std::unique_ptr<HangUpClaim> claimHangUp(DriverContext &context, int channelNumber, int number, const char *procedure,
+                                         std::uint16_t first) {
+    auto claim = std::make_unique<HangUpClaim>(context, channelNumber);
+    ChannelRecord &channel = context.channels[channelNumber];
+    if (claim->held() && (!isConnected(channel) || !isModemChannel(channel))) {
+        log(kLevelNormal, "KDXLMR%02d: %s() Ended", number, procedure);
+        return nullptr;
+    }
+    std::uint16_t seen = first;
+    if (!claim->held() || !claimSettledState(channel, first, seen)) {
+        log(kLevelNormal, "KDXLMR%02d: %s() Channel %03d is busy (modem state %u), no hang-up", number, procedure,
+            channelNumber, static_cast<unsigned>(modemStateOf(channel).load()));
+        return nullptr;
+    }
+    return claim;
+}
+
 // Takes the state on from `from` unless another procedure has claimed the channel meanwhile.
 void advanceState(ChannelRecord &channel, std::uint16_t from, std::uint16_t to) {
     std::uint16_t expected = from;
@@ -77,8 +99,6 @@ const char *disconnectErrorText(std::uint16_t result) {
     return result == kChannelFunctionMissing ? "TmxDisconnectChannel() not found in the communication library"
                                              : "the communication library refused the hang-up";
 }
-
-bool isModemChannel(const ChannelRecord &channel) { return channel.setup.useModem != 0; }
 
 } // namespace
 
@@ -126,18 +146,10 @@ void DisonnectThread(std::unique_ptr<ModemThreadRecord> record) {
         return;
     }
     ChannelRecord &channel = context.channels[channelNumber];
-    // Claimed before the connected flag is looked at: no other hang-up can clear it meanwhile.
-    HangUpClaim claim(context, channelNumber);
-    if (claim.held() && (!isConnected(channel) || !isModemChannel(channel))) {
-        log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Ended", number);
-        return;
-    }
     const bool withSampling = record->withSampling != 0;
-    std::uint16_t seen = MODEM_DISCONNECTING;
-    if (!claim.held() ||
-        !claimSettledState(channel, withSampling ? MODEM_STOPPING : MODEM_DISCONNECTING, seen)) {
-        log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Channel %03d is busy (modem state %u), no hang-up", number,
-            channelNumber, static_cast<unsigned>(modemStateOf(channel).load()));
+    const auto claim = claimHangUp(context, channelNumber, number, "DisonnectThread",
+                                   withSampling ? MODEM_STOPPING : MODEM_DISCONNECTING);
+    if (claim == nullptr) {
         return;
     }
     if (withSampling) {
@@ -167,16 +179,8 @@ void DisonnectThreadAfterError(std::unique_ptr<ModemThreadRecord> record) {
         return;
     }
     ChannelRecord &channel = context.channels[channelNumber];
-    HangUpClaim claim(context, channelNumber);
-    if (claim.held() && (!isConnected(channel) || !isModemChannel(channel))) {
-        log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Ended", number);
-        return;
-    }
-    std::uint16_t seen = MODEM_DISCONNECTING;
-    if (!claim.held() || !claimSettledState(channel, MODEM_DISCONNECTING, seen)) {
-        log(kLevelNormal,
-            "KDXLMR%02d: DisonnectThreadAfterError() Channel %03d is busy (modem state %u), no hang-up", number,
-            channelNumber, static_cast<unsigned>(modemStateOf(channel).load()));
+    const auto claim = claimHangUp(context, channelNumber, number, "DisonnectThreadAfterError", MODEM_DISCONNECTING);
+    if (claim == nullptr) {
         return;
     }
     if (record->withSampling != 0) {
