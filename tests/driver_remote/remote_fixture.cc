@@ -1,4 +1,5 @@
 #include "remote_fixture.h"
+#include "tests/support/broken_down_time.h"
 
 namespace kdxtest {
 namespace {
@@ -77,14 +78,7 @@ HostDriver &RemoteTest::startOnVariant(std::uint32_t number, const std::string &
 }
 
 std::int64_t RemoteTest::localSeconds(int year, int month, int day, int hour, int minute, int second) {
-    std::tm broken{};
-    broken.tm_year = year - 1900;
-    broken.tm_mon = month - 1;
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = -1;
+    std::tm broken = brokenDown(year, month, day, hour, minute, second);
     return static_cast<std::int64_t>(std::mktime(&broken));
 }
 

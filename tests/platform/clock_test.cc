@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "tests/support/broken_down_time.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,7 @@ private:
     bool hadTz_ = false;
 };
 
-std::tm brokenDown(int year, int month, int day, int hour, int minute, int second, int isdst) {
-    std::tm broken{};
-    broken.tm_year = year - 1900;
-    broken.tm_mon = month - 1;
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = isdst;
-    return broken;
-}
+using kdxtest::brokenDown;
 
 // Converts the same broken-down time with mktime and makeTime, in the same order, and compares
 // the result and every normalised field.

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "plc_fixture.h"
+#include "tests/support/broken_down_time.h"
 
 namespace plctest {
 namespace {
@@ -9,14 +10,7 @@ namespace {
 int fullYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 + twoDigits; }
 
 std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
-    std::tm broken{};
-    broken.tm_year = year - 1900;
-    broken.tm_mon = month - 1;
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = -1;
+    std::tm broken = kdxtest::brokenDown(year, month, day, hour, minute, second);
     return static_cast<std::int64_t>(std::mktime(&broken));
 }
 
