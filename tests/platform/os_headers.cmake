@@ -6,10 +6,10 @@ set(folders bench cmake common configurator driver fuzz include sim tests tools)
 # load that bypasses the platform loader, a child's exit status).
 set(allowed
   "^tests/platform/"
-  "^tests/vektcom/guard_test\\.cc$"
-  "^tests/vektcom/timing_test\\.cc$"
-  "^tests/vektcom/exports_test\\.cc$"
-  "^tests/driver_browser/browse_kdxhost_test\\.cc$")
+  "^tests/common/guard_test\\.cc$"
+  "^tests/common/timing_test\\.cc$"
+  "^tests/common/exports_test\\.cc$"
+  "^tests/driver/browser/browse_kdxhost_test\\.cc$")
 set(os_header "^[ \t]*#[ \t]*include[ \t]*<(unistd|dlfcn|pthread|fcntl|signal|poll|termios|dirent|link|elf|sched|spawn|semaphore|syslog|netdb|pwd|grp|glob|libgen|strings|execinfo|sys/[^>]*|linux/[^>]*|arpa/[^>]*|netinet/[^>]*)\\.h>")
 
 set(offenders "")
