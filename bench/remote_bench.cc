@@ -12,6 +12,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/side_by_side.h"
+#include "driver/core/channel_record.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "sim/kernel/tvxsim.h"
@@ -72,14 +73,16 @@ void BM_EnableSampling(benchmark::State &state) {
             state,
             [&] {
                 if (driver.write(connect.record) != 0) throw std::runtime_error("CONNECT refused");
-                waitForState(driver, status, 6);
+                waitForState(driver, status, kdx::MODEM_CONNECTED);
                 TvxSimClearLog();
             },
             [&] {
                 if (driver.write(sample.record) != 0) throw std::runtime_error("SAMPLE refused");
             },
             [&] {
-                if (modemState(driver, status) != 7) throw std::runtime_error("SAMPLE did not end in state 7");
+                if (modemState(driver, status) != kdx::MODEM_SAMPLING) {
+                    throw std::runtime_error("SAMPLE did not end in sampling");
+                }
                 driver.write(disconnect.record);
             },
             static_cast<double>(state.range(0)), "gate");

@@ -1,8 +1,8 @@
-// Modem command writes. Dials are claimed by ConnectThread itself (one compare-and-swap of the
-// modem state from idle), so two CONNECT or SAMPLE writes that pass the state test together
-// still dial once. The SAMPLE shortcut moves the state from MODEM_CONNECTED only, with
-// compare-and-swap, so it never overwrites a dial or hang-up under way. A record is made only
-// for a procedure that is really run and goes with it; a refused command makes none.
+// Modem command writes. Dials are claimed by ConnectThread itself, so two CONNECT or SAMPLE
+// writes that pass the state test together still dial once. The SAMPLE shortcut claims the
+// switching on of sampling from MODEM_CONNECTED only, so it never overwrites a dial or hang-up
+// under way (modem_state.h). A record is made only for a procedure that is really run and goes
+// with it; a refused command makes none.
 #include "driver/remote/modem_command.h"
 
 #include <memory>
@@ -16,14 +16,13 @@
 #include "driver/data/sampling_control.h"
 #include "driver/data/tag_text.h"
 #include "driver/remote/modem_procedures.h"
+#include "driver/remote/modem_state.h"
 
 namespace kdx {
 namespace {
 
 using kernel::kLevelNormal;
 using kernel::log;
-
-bool isHangingUp(std::uint16_t state) { return state == MODEM_STOPPING || state == MODEM_DISCONNECTING; }
 
 class Command {
 public:
@@ -58,7 +57,7 @@ private:
 };
 
 std::uint16_t Command::connect() {
-    const std::uint16_t state = modemStateOf(channel_).load();
+    const std::uint16_t state = modemStateNow(channel_);
     if (state != MODEM_IDLE) {
         return refuse(state);
     }
@@ -71,18 +70,12 @@ std::uint16_t Command::connect() {
 }
 
 std::uint16_t Command::sample() {
-    std::uint16_t state = MODEM_CONNECTED;
-    if (isConnected(channel_) && channel_.setup.useModem != 0) {
-        if (modemStateOf(channel_).compare_exchange_strong(state, MODEM_ENABLING_SAMPLING)) {
-            EnableSampling(context_, channelNumber_);
-            // A hang-up that claimed the channel meanwhile keeps its state.
-            std::uint16_t enabling = MODEM_ENABLING_SAMPLING;
-            modemStateOf(channel_).compare_exchange_strong(enabling, MODEM_SAMPLING);
-            return kHostOk;
-        }
-    } else {
-        state = modemStateOf(channel_).load();
+    if (isConnected(channel_) && channel_.setup.useModem != 0 && beginSampling(channel_, MODEM_CONNECTED)) {
+        EnableSampling(context_, channelNumber_);
+        endSampling(channel_);
+        return kHostOk;
     }
+    const std::uint16_t state = modemStateNow(channel_);
     if (state != MODEM_IDLE) {
         return refuse(state);
     }
@@ -95,7 +88,7 @@ std::uint16_t Command::sample() {
 }
 
 std::uint16_t Command::disconnect() {
-    const std::uint16_t state = modemStateOf(channel_).load();
+    const std::uint16_t state = modemStateNow(channel_);
     if (state == MODEM_CONNECTING) {
         return kHostOk; // the dial runs on; a hang-up can follow once it has ended
     }

@@ -2,13 +2,8 @@
 // of its own or directly on its caller's thread, keeps the channel's modem state up to date and
 // reports through that state and the host log.
 //
-// Separation: a dial claims the channel with one compare-and-swap of modemState from
-// MODEM_IDLE to MODEM_CONNECTING; a hang-up claims it against every other hang-up of the
-// channel and then moves the state from a settled value (not MODEM_CONNECTING, not
-// MODEM_ENABLING_SAMPLING) with one compare-and-swap. A procedure that loses its claim logs a
-// line and does nothing else. Code that moves the state on from a value it set itself (the
-// SAMPLE shortcut, 5 then 7) must do so with compare_exchange from that value, so that a
-// hang-up that claimed the channel meanwhile is never overwritten.
+// Two procedures of one channel are kept apart by their claims on its modem state
+// (modem_state.h): a procedure that loses its claim logs a line and does nothing else.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +12,7 @@
 
 #include "driver/core/driver_context.h"
 #include "driver/core/driver_threads.h"
+#include "driver/remote/modem_state.h"
 
 namespace kdx {
 
@@ -60,8 +56,5 @@ bool StartModemProcedure(ModemProcedure procedure, std::unique_ptr<ModemThreadRe
 // Waits until no procedure runs on the context any more and joins the threads started on it,
 // so that none is still inside the plug-in's code. Host thread, before a context is deleted.
 void WaitForModemProcedures(DriverContext &context);
-// Creates the module's record of hang-up claims: the plug-in makes it at load so that it
-// outlives the unload's stop of the threads. Host thread, at load.
-void PrepareHangUpClaims();
 
 } // namespace kdx

@@ -4,18 +4,17 @@
 #include <chrono>
 #include <string>
 
+#include "driver/core/channel_record.h"
 #include "platform/stop_request.h"
 #include "tools/kdxhost/log_lines.h"
 
 namespace kdxhost {
 namespace {
 
-// Modem states the STATUS tag shows.
-constexpr double kModemIdle = 0;
-constexpr double kModemConnecting = 4;
-constexpr double kModemConnected = 6;
-constexpr double kModemSampling = 7;
 constexpr unsigned kStatusPollMs = 50;
+
+// Whether a STATUS tag's value shows `state`.
+bool shows(double value, kdx::ModemState state) { return value == static_cast<double>(state); }
 
 // The channel part of an address of the channel: its reference character, or three digits.
 std::string channelPart(const ChannelMap &map, int channel) {
@@ -33,7 +32,7 @@ struct Dial {
     bool seenDialling = false;
     bool done = false;
     bool connected = false;
-    double state = kModemIdle;
+    double state = static_cast<double>(kdx::MODEM_IDLE);
     std::size_t logFrom = 0;
 };
 
@@ -74,11 +73,11 @@ bool dialChannels(Host &host, const std::vector<ModemChannel> &channels, bool wi
             if (dial.done) continue;
             const ReadOutcome read = host.read(dial.status);
             if (read.sent && read.result == 0 && !dial.status.elements.empty()) dial.state = dial.status.elements[0];
-            if (dial.state == kModemConnecting) dial.seenDialling = true;
+            if (shows(dial.state, kdx::MODEM_CONNECTING)) dial.seenDialling = true;
             // A dial with sampling is done once the driver has switched the sampling on.
-            if (dial.state == kModemSampling || (dial.state == kModemConnected && !withSampling)) {
+            if (shows(dial.state, kdx::MODEM_SAMPLING) || (shows(dial.state, kdx::MODEM_CONNECTED) && !withSampling)) {
                 dial.done = dial.connected = true;
-            } else if (dial.state == kModemIdle && dial.seenDialling) {
+            } else if (shows(dial.state, kdx::MODEM_IDLE) && dial.seenDialling) {
                 dial.done = true; // the dial gave up
             } else {
                 waiting = true;
