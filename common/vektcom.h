@@ -14,7 +14,9 @@
 // attach: there is no guard, and the last tick is the process's own.
 #pragma once
 
-#include <cstdint>
+// C headers only, so that a syntax-only 32-bit compile can prove the layouts below.
+#include <stddef.h>
+#include <stdint.h>
 
 #include "kdx_export.h"
 
@@ -33,8 +35,8 @@ public:
     // Counter × 1000 ÷ frequency, low 32 bits: wraps after 2^32 ms.
     unsigned long GetTickCount();
 
-    std::int64_t frequency;
-    std::int32_t available;
+    int64_t frequency;
+    int32_t available;
 };
 
 class VEKTCOM_API CComTimeout {
@@ -47,18 +49,32 @@ public:
     // Milliseconds left, 0 once expired.
     unsigned long Remainder() const;
 
-    std::uint32_t start;
-    std::uint32_t duration;
+    uint32_t start;
+    uint32_t duration;
 };
+
+// Callers allocate both objects, so their layouts are part of the contract. The 64-bit
+// frequency is aligned to 8 on Windows (and on 64-bit targets) but to 4 on 32-bit ELF: there a
+// CComCounter is 12 bytes, elsewhere 16 with 4 bytes of tail padding. Both sides of a boundary
+// are built for the same ABI, so the offsets below are what each of them relies on.
+static_assert(offsetof(CComCounter, frequency) == 0, "CComCounter.frequency");
+static_assert(offsetof(CComCounter, available) == 8, "CComCounter.available");
+#if UINTPTR_MAX == 0xFFFFFFFFu && !defined(_WIN32)
+static_assert(sizeof(CComCounter) == 12, "CComCounter, 32-bit ELF");
+#else
+static_assert(sizeof(CComCounter) == 16, "CComCounter, Windows and 64-bit");
+#endif
+static_assert(offsetof(CComTimeout, duration) == 4, "CComTimeout.duration");
+static_assert(sizeof(CComTimeout) == 8, "CComTimeout");
 
 extern "C" {
 // The tick count in milliseconds of the library's counter (wraps at 2^32).
-VEKTCOM_API std::uint32_t ComGetTickCount(void);
+VEKTCOM_API uint32_t ComGetTickCount(void);
 // Waits: up to 50 ms by spinning on the counter, longer by sleeping; 0 returns at once.
-VEKTCOM_API void ComTickDelay(std::uint32_t milliseconds);
+VEKTCOM_API void ComTickDelay(uint32_t milliseconds);
 // Milliseconds since the previous call in any process that holds the same shared block;
 // stores the current tick (also into *currentTick when not null) as the new last tick.
-VEKTCOM_API std::uint32_t ComGetTickCountFromLastCall(std::uint32_t *currentTick);
+VEKTCOM_API uint32_t ComGetTickCountFromLastCall(uint32_t *currentTick);
 // Shows caption and text with an OK button and returns the result (1 for OK). Without a
 // graphical session, or with one but no handler registered, caption and text go to stderr.
 VEKTCOM_API int ComDllMessageBox(const char *caption, const char *text);
@@ -75,20 +91,20 @@ VEKTCOM_API void ComSetMessageBoxHandler(ComMessageBoxHandler handler);
 }
 
 // Elapsed milliseconds from tick a to tick b; one less across the counter's wrap.
-inline std::uint32_t ComElapsed(std::uint32_t a, std::uint32_t b) {
+inline uint32_t ComElapsed(uint32_t a, uint32_t b) {
     return b >= a ? b - a : b - a - 1u;
 }
 
 // Milliseconds of a counter value at `frequency` counts per second, low 32 bits. Whole seconds
 // and the remainder are scaled apart: counter × 1000 in 64 bits overflows after about 106 days
 // at nanosecond resolution.
-inline std::uint32_t ComCountToMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
+inline uint32_t ComCountToMilliseconds(uint64_t counter, uint64_t frequency) {
     if (frequency == 0) return 0;
-    const std::uint64_t seconds = counter / frequency;
-    const std::uint64_t rest = counter % frequency; // < frequency
-    std::uint64_t restMs = frequency <= UINT64_MAX / 1000u ? rest * 1000u / frequency
+    const uint64_t seconds = counter / frequency;
+    const uint64_t rest = counter % frequency; // < frequency
+    uint64_t restMs = frequency <= UINT64_MAX / 1000u ? rest * 1000u / frequency
                                                              : rest / (frequency / 1000u);
     if (restMs > 999u) restMs = 999u; // the coarse path may round up to a whole second
     // Only the low 32 bits are kept, so seconds × 1000 may wrap in 64 bits harmlessly.
-    return static_cast<std::uint32_t>(seconds * 1000u + restMs);
+    return static_cast<uint32_t>(seconds * 1000u + restMs);
 }
