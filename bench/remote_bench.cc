@@ -12,7 +12,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/side_by_side.h"
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "sim/kernel/tvxsim.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/core/config_schema.h"
-#include "driver/data/status_table.h"
+#include "schema/config_schema.h"
+#include "schema/status_table.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"

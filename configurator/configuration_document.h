@@ -1,6 +1,6 @@
 // ConfigurationDocument: one driver configuration file ".\KDXLMRnn.INT" held in memory while
 // the configurator edits it. Keys, value names, codes and the write order come from the one
-// schema of the file (driver/core/config_schema.h); this class adds what the configurator
+// schema of the file (schema/config_schema.h); this class adds what the configurator
 // does differently from the driver: no defaults for absent keys, a space as the reference of a
 // section without "Ref", comments of at most 80 characters, the "Errors" section.
 //
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "platform/profile.h"
 #include "tmx.h"
 

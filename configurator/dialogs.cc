@@ -11,7 +11,7 @@
 #include "configurator/resources.h"
 #include "configurator/startup.h"
 #include "configurator/widgets/prompter.h"
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "ui_about_dialog.h"
 #include "ui_comment_dialog.h"
 #include "ui_directory_dialog.h"

@@ -16,7 +16,7 @@
 #include "configurator/resources.h"
 #include "configurator/widgets/prompter.h"
 #include "configurator/widgets/rich_text_label.h"
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "platform/filesystem.h"
 #include "tmx.h"
 #include "ui_main_window.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "configurator/configuration_document.h"
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "platform/filesystem.h"
 #include "platform/path.h"
 #include "platform/profile.h"

@@ -15,7 +15,7 @@
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/data/address_parser.h"
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
 #include "tools/kdxhost/request.h"

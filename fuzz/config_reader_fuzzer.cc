@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/core/config_loader.h"
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"

@@ -8,7 +8,7 @@
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/data/address_parser.h"
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "driver/data/number_field.h"
 #include "driver/data/tag_text.h"
 

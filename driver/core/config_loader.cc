@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "driver/core/kernel.h"
 #include "platform/path.h"
 #include "platform/profile.h"

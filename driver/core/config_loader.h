@@ -1,6 +1,6 @@
 // Reading the driver configuration file into a driver object and its context: at cold start
 // with every setting echoed to the host log, and quietly for the address browser. The file's
-// schema is config_schema.h. Host thread (cold start; the browser's reading on its dialog's
+// schema is schema/config_schema.h. Host thread (cold start; the browser's reading on its dialog's
 // thread).
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "driver/core/driver_object.h"
 #include "platform/library.h"
 #include "tmx.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/data/status_table.h"
+#include "schema/status_table.h"
 
 namespace kdx {
 

@@ -9,7 +9,7 @@
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "driver/data/number_field.h"
 #include "driver/data/tag_text.h"
 #include "kdx_export.h"

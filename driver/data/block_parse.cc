@@ -3,7 +3,7 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/data/address_parser.h"
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "driver/data/tag_text.h"
 
 namespace kdx {

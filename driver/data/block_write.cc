@@ -7,7 +7,7 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "driver/data/bcd.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/tag_text.h"

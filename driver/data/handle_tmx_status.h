@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "driver/core/driver_context.h"
-#include "driver/data/status_table.h"
+#include "schema/status_table.h"
 
 namespace kdx {
 

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/sampling_control.h"
 #include "driver/data/tag_text.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/data/sampling_control.h"

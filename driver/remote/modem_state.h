@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "driver/core/driver_context.h"
 
 namespace kdx {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "configurator/configuration_document.h"
-#include "driver/core/config_schema.h"
-#include "driver/data/status_table.h"
+#include "schema/config_schema.h"
+#include "schema/status_table.h"
 #include "working_directory.h"
 
 using cfg::ConfigurationDocument;

@@ -23,7 +23,7 @@
 #include "configurator/spin_boxes.h"
 #include "configurator/widgets/rich_text_label.h"
 #include "driver/core/config_loader.h"
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "library_fixture.h"
 #include "platform/filesystem.h"

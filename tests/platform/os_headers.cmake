@@ -1,6 +1,6 @@
 # Fails when a file outside platform/ includes a POSIX or Linux header: every OS call goes
 # through the platform layer. Run as: cmake -DROOT=<source tree> -P os_headers.cmake
-set(folders bench cmake common configurator driver fuzz include sim tests tools)
+set(folders bench cmake common configurator driver fuzz include schema sim tests tools)
 # The platform layer's own tests reach the OS to check what the layer did; the others here
 # still need an OS service the layer does not offer (several processes, per-thread CPU time, a
 # load that bypasses the platform loader, a child's exit status).

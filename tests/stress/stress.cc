@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/data/status_table.h"
+#include "schema/status_table.h"
 #include "kdx.h"
 #include "sim/kernel/tvxsim.h"
 #include "tests/support/driver_test_support.h"

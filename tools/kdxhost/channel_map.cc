@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "platform/profile.h"
 
 namespace kdxhost {

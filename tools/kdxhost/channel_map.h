@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 
 namespace kdxhost {
 

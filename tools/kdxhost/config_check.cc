@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "platform/profile.h"
 #include "tools/kdxhost/text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "tools/kdxhost/check_report.h"
 
 namespace kdxhost {

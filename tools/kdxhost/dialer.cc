@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "platform/stop_request.h"
 #include "tools/kdxhost/log_lines.h"
 

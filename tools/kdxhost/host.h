@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "kdx.h"
 #include "platform/library.h"
 #include "sim/plc/tmxsim.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {

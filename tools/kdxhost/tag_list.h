@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 
 namespace kdxhost {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/data/address_vocabulary.h"
+#include "schema/address_vocabulary.h"
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {

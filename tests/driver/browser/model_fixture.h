@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/browser/browse_model.h"
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "sim/kernel/tvxsim.hpp"
 

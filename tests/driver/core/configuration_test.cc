@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "plugin_fixture.h"
 
 namespace kdxtest {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/library_loader.h"
 #include "platform/filesystem.h"

@@ -13,7 +13,7 @@
 #include "driver/data/address_parser.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/handle_tmx_status.h"
-#include "driver/data/status_table.h"
+#include "schema/status_table.h"
 #include "unit_fixture.h"
 
 namespace kdxtest {

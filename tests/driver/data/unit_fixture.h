@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/core/channel_record.h"
+#include "schema/channel_record.h"
 #include "driver/remote/modem_procedures.h"
 #include "remote_fixture.h"
 

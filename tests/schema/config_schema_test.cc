@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/core/channel_record.h"
-#include "driver/data/status_table.h"
+#include "schema/channel_record.h"
+#include "schema/status_table.h"
 
 namespace kdx::config {
 

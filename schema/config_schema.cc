@@ -1,16 +1,17 @@
-#include "driver/core/config_schema.h"
+#include "schema/config_schema.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-
-#include "platform/text.h"
 
 namespace kdx::config {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// ASCII only, as the profile reader compares section names; the schema uses no locale.
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // One number the way a formatted-input "%d" takes it: blanks, a sign, at least one digit.
 // Advances `position` past it; false without a digit.
@@ -101,7 +102,9 @@ int channelOfSectionName(std::string_view name) {
         }
         channel = channel * 10 + (c - '0');
     }
-    return isChannelNumber(channel) && platform::equalsIgnoreCase(name, channelSectionName(channel)) ? channel : -1;
+    return isChannelNumber(channel) && std::ranges::equal(name, channelSectionName(channel), {}, lowerAscii, lowerAscii)
+               ? channel
+               : -1;
 }
 
 const ChannelKey *findChannelKey(std::string_view name) {
@@ -237,7 +240,13 @@ void setFieldText(ChannelRecord &record, const ChannelKey &key, std::string_view
         return;
     }
     const std::size_t limit = size == 0 || size > key.size ? key.size : size;
-    platform::copyBounded(reinterpret_cast<char *>(fieldAddress(record, key)), limit, value);
+    if (limit == 0) {
+        return;
+    }
+    char *field = reinterpret_cast<char *>(fieldAddress(record, key));
+    const std::size_t count = std::min(value.size(), limit - 1);
+    std::memcpy(field, value.data(), count);
+    field[count] = '\0';
 }
 
 Applied applyChannelValue(ChannelRecord &record, const ChannelKey &key, std::string_view value, Reader reader) {
