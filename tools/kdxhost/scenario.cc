@@ -134,246 +134,321 @@ const std::map<std::string, StepKind, std::less<>> &plcNames() {
     return names;
 }
 
-// Parses one step line; an empty optional with `error` set when the line is refused.
-std::optional<Step> parseStep(std::string_view line, std::string &error) {
-    const auto tokens = tokenize(line, error);
-    if (!tokens) return std::nullopt;
-    const std::vector<std::string> &w = tokens->words;
-    if (w.empty()) {
-        error = "a step begins with its name";
-        return std::nullopt;
+constexpr const char *kResourceForms = "(R5, C5, T5, I5, O5, F5, DB5.3, display, cpu0, clock-offset)";
+
+// One step line: its name, then the arguments its kind takes. Each part answers false with
+// `error` set when the line is refused.
+class StepParser {
+public:
+    StepParser(std::string_view line, const Tokens &tokens, std::string &error)
+        : tokens_(tokens), w_(tokens.words), error_(error) {
+        step_.source = std::string(line);
     }
-    Step step;
-    step.source = std::string(line);
-    std::size_t at = 1; // index of the step's first argument word
-    if (w[0] == "plc") {
-        if (w.size() < 2 || plcNames().find(w[1]) == plcNames().end()) {
-            error = "unknown plc step (set, event, online, fail, delay, reset)";
+
+    std::optional<Step> parse() {
+        if (w_.empty()) {
+            error_ = "a step begins with its name";
             return std::nullopt;
         }
-        step.kind = plcNames().find(w[1])->second;
-        at = 2;
-    } else if (const auto known = stepNames().find(w[0]); known != stepNames().end()) {
-        step.kind = known->second;
-    } else {
-        error = "unknown step '" + w[0] + "'";
-        return std::nullopt;
+        if (!kind() || !arguments()) return std::nullopt;
+        return std::move(step_);
     }
-    const std::size_t argc = w.size() - at;
-    auto arg = [&](std::size_t k) -> const std::string & { return w[at + k]; };
-    auto needQuoted = [&](const char *what) {
-        if (!tokens->quoted) {
-            error = std::string(what) + " needs a text in double quotes";
+
+private:
+    bool kind();
+    bool arguments();
+    bool hostStep();
+    bool expectation();
+    bool plcStep();
+    bool plcEvent();
+
+    std::size_t argc() const { return w_.size() - at_; }
+    const std::string &arg(std::size_t k) const { return w_[at_ + k]; }
+    bool needQuoted(const char *what) {
+        if (!tokens_.quoted) {
+            error_ = std::string(what) + " needs a text in double quotes";
             return false;
         }
-        step.text = *tokens->quoted;
+        step_.text = *tokens_.quoted;
         return true;
-    };
-    auto noQuoted = [&]() {
-        if (tokens->quoted) {
-            error = "'" + w[0] + "' takes no quoted text";
+    }
+    bool noQuoted() {
+        if (tokens_.quoted) {
+            error_ = "'" + w_[0] + "' takes no quoted text";
             return false;
         }
         return true;
-    };
-    auto usage = [&](const char *form) {
-        if (error.empty()) error = std::string("expected: ") + form;
-        return std::nullopt;
-    };
-    auto number = [&](const std::string &text, std::int64_t low, std::int64_t high, const char *what,
-                      std::int64_t &out) {
+    }
+    // The step's form, unless a more precise reason was given already.
+    bool usage(const char *form) {
+        if (error_.empty()) error_ = std::string("expected: ") + form;
+        return false;
+    }
+    bool number(const std::string &text, std::int64_t low, std::int64_t high, const char *what, std::int64_t &out) {
         const auto value = parseInteger(text, low, high);
         if (!value) {
-            error = std::string(what) + " '" + text + "' is not a number from " + std::to_string(low) + " to " +
-                    std::to_string(high);
+            error_ = std::string(what) + " '" + text + "' is not a number from " + std::to_string(low) + " to " +
+                     std::to_string(high);
             return false;
         }
         out = *value;
         return true;
-    };
-    auto match = [&](const std::string &text) {
+    }
+    bool match(const std::string &text) {
         const auto value = parseValueMatch(text);
         if (!value) {
-            error = "'" + text + "' is not a value, a range LOW..HIGH or none";
+            error_ = "'" + text + "' is not a value, a range LOW..HIGH or none";
             return false;
         }
-        step.match = *value;
+        step_.match = *value;
         return true;
-    };
-    auto controller = [&](std::size_t k) {
-        step.controller = arg(k);
+    }
+    bool resource(const std::string &text) {
+        const auto value = parsePlcResource(text);
+        if (!value) {
+            error_ = "'" + text + "' is not a controller resource " + kResourceForms;
+            return false;
+        }
+        step_.resource = *value;
         return true;
-    };
+    }
+    bool eventTime(const std::string &date, const std::string &clock) {
+        step_.time = parseLocalTime(date, clock);
+        if (!step_.time) {
+            error_ = "'" + date + " " + clock + "' is not a time YYYY-MM-DD HH:MM:SS[.mmm]";
+            return false;
+        }
+        return true;
+    }
 
-    switch (step.kind) {
+    const Tokens &tokens_;
+    const std::vector<std::string> &w_;
+    std::string &error_;
+    Step step_;
+    std::size_t at_ = 1; // index of the step's first argument word
+};
+
+bool StepParser::kind() {
+    if (w_[0] == "plc") {
+        if (w_.size() < 2 || plcNames().find(w_[1]) == plcNames().end()) {
+            error_ = "unknown plc step (set, event, online, fail, delay, reset)";
+            return false;
+        }
+        step_.kind = plcNames().find(w_[1])->second;
+        at_ = 2;
+        return true;
+    }
+    if (const auto known = stepNames().find(w_[0]); known != stepNames().end()) {
+        step_.kind = known->second;
+        return true;
+    }
+    error_ = "unknown step '" + w_[0] + "'";
+    return false;
+}
+
+bool StepParser::arguments() {
+    switch (step_.kind) {
     case StepKind::Say:
-        if (argc != 0 || !needQuoted("say") || !tokens->after.empty()) return usage("say \"text\"");
-        break;
     case StepKind::Read:
-        if (!noQuoted() || argc != 1) return usage("read TAG");
-        step.tag = arg(0);
-        break;
     case StepKind::Write:
-        if (!noQuoted() || argc < 2) return usage("write TAG VALUE [VALUE...]");
-        step.tag = arg(0);
-        step.values.assign(w.begin() + static_cast<std::ptrdiff_t>(at) + 1, w.end());
-        break;
     case StepKind::Sample:
-        if (!noQuoted() || argc > 1) return usage("sample [N]");
-        step.number = 1;
-        if (argc == 1 && !number(arg(0), 1, 100000, "cycle count", step.number)) return std::nullopt;
-        break;
     case StepKind::Wait:
-        if (!noQuoted() || argc != 1) return usage("wait MS");
-        if (!number(arg(0), 0, kMaxWaitMs, "wait", step.number)) return std::nullopt;
-        break;
     case StepKind::WaitFor:
-        if (!noQuoted() || argc < 2 || argc > 3) return usage("wait-for TAG VALUE [MS]");
-        step.tag = arg(0);
-        if (!match(arg(1))) return std::nullopt;
-        step.number = kDefaultWaitLimitMs;
-        if (argc == 3 && !number(arg(2), 1, kMaxWaitMs, "time limit", step.number)) return std::nullopt;
-        break;
     case StepKind::WaitLog:
-        if (argc != 0 || !needQuoted("wait-log") || tokens->after.size() > 1)
-            return usage("wait-log \"line\" [MS]");
-        step.number = kDefaultWaitLimitMs;
-        if (tokens->after.size() == 1 && !number(tokens->after[0], 1, kMaxWaitMs, "time limit", step.number))
-            return std::nullopt;
-        break;
     case StepKind::Show:
     case StepKind::End:
-    case StepKind::PlcReset:
-        if (!noQuoted() || argc != 0) return usage(step.kind == StepKind::Show ? "show" : step.kind == StepKind::End ? "end" : "plc reset");
-        break;
+        return hostStep();
     case StepKind::Expect:
-        if (!noQuoted() || argc != 2) return usage("expect TAG[k] VALUE");
-        if (!splitElement(arg(0), step.tag, step.element)) {
-            error = "'" + arg(0) + "' is not a tag name or NAME[k]";
-            return std::nullopt;
-        }
-        if (!match(arg(1))) return std::nullopt;
-        break;
     case StepKind::ExpectResult:
-        if (!noQuoted() || argc != 2) return usage("expect-result TAG RC");
-        step.tag = arg(0);
-        if (!number(arg(1), INT32_MIN, INT32_MAX, "result", step.number)) return std::nullopt;
-        break;
     case StepKind::ExpectFlag:
-        if (!noQuoted() || argc != 2) return usage("expect-flag TAG FLAG");
-        step.tag = arg(0);
-        if (!number(arg(1), 0, UINT32_MAX, "flag", step.number)) return std::nullopt;
-        break;
     case StepKind::ExpectReads:
-        if (!noQuoted() || argc != 2) return usage("expect-reads TAG N");
-        step.tag = arg(0);
-        if (!number(arg(1), 0, INT64_MAX, "read count", step.number)) return std::nullopt;
-        break;
-    case StepKind::ExpectTime: {
-        if (argc != 1 || !needQuoted("expect-time") || !tokens->after.empty())
-            return usage("expect-time TAG \"YYYY-MM-DD HH:MM:SS.mmm\"");
-        step.tag = arg(0);
-        const auto parts = splitWords(step.text);
-        if (parts.size() == 2) step.time = parseLocalTime(parts[0], parts[1]);
-        if (!step.time) {
-            error = "'" + step.text + "' is not a time YYYY-MM-DD HH:MM:SS[.mmm]";
-            return std::nullopt;
+    case StepKind::ExpectTime:
+    case StepKind::ExpectLog:
+    case StepKind::ExpectNoLog:
+    case StepKind::ExpectLogCount:
+    case StepKind::ExpectStart:
+        return expectation();
+    case StepKind::ExpectPlc:
+    case StepKind::ExpectLink:
+    case StepKind::PlcSet:
+    case StepKind::PlcEvent:
+    case StepKind::PlcOnline:
+    case StepKind::PlcFail:
+    case StepKind::PlcDelay:
+    case StepKind::PlcReset:
+        return plcStep();
+    }
+    return false;
+}
+
+// What the host does: say, read, write, sample, wait, show, end.
+bool StepParser::hostStep() {
+    switch (step_.kind) {
+    case StepKind::Say:
+        if (argc() != 0 || !needQuoted("say") || !tokens_.after.empty()) return usage("say \"text\"");
+        return true;
+    case StepKind::Read:
+        if (!noQuoted() || argc() != 1) return usage("read TAG");
+        step_.tag = arg(0);
+        return true;
+    case StepKind::Write:
+        if (!noQuoted() || argc() < 2) return usage("write TAG VALUE [VALUE...]");
+        step_.tag = arg(0);
+        step_.values.assign(w_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, w_.end());
+        return true;
+    case StepKind::Sample:
+        if (!noQuoted() || argc() > 1) return usage("sample [N]");
+        step_.number = 1;
+        return argc() == 0 || number(arg(0), 1, 100000, "cycle count", step_.number);
+    case StepKind::Wait:
+        if (!noQuoted() || argc() != 1) return usage("wait MS");
+        return number(arg(0), 0, kMaxWaitMs, "wait", step_.number);
+    case StepKind::WaitFor:
+        if (!noQuoted() || argc() < 2 || argc() > 3) return usage("wait-for TAG VALUE [MS]");
+        step_.tag = arg(0);
+        if (!match(arg(1))) return false;
+        step_.number = kDefaultWaitLimitMs;
+        return argc() != 3 || number(arg(2), 1, kMaxWaitMs, "time limit", step_.number);
+    case StepKind::WaitLog:
+        if (argc() != 0 || !needQuoted("wait-log") || tokens_.after.size() > 1)
+            return usage("wait-log \"line\" [MS]");
+        step_.number = kDefaultWaitLimitMs;
+        return tokens_.after.size() != 1 || number(tokens_.after[0], 1, kMaxWaitMs, "time limit", step_.number);
+    case StepKind::Show:
+        if (!noQuoted() || argc() != 0) return usage("show");
+        return true;
+    case StepKind::End:
+        if (!noQuoted() || argc() != 0) return usage("end");
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a step expects of tags, results, flags, times and the log.
+bool StepParser::expectation() {
+    switch (step_.kind) {
+    case StepKind::Expect:
+        if (!noQuoted() || argc() != 2) return usage("expect TAG[k] VALUE");
+        if (!splitElement(arg(0), step_.tag, step_.element)) {
+            error_ = "'" + arg(0) + "' is not a tag name or NAME[k]";
+            return false;
         }
-        break;
+        return match(arg(1));
+    case StepKind::ExpectResult:
+        if (!noQuoted() || argc() != 2) return usage("expect-result TAG RC");
+        step_.tag = arg(0);
+        return number(arg(1), INT32_MIN, INT32_MAX, "result", step_.number);
+    case StepKind::ExpectFlag:
+        if (!noQuoted() || argc() != 2) return usage("expect-flag TAG FLAG");
+        step_.tag = arg(0);
+        return number(arg(1), 0, UINT32_MAX, "flag", step_.number);
+    case StepKind::ExpectReads:
+        if (!noQuoted() || argc() != 2) return usage("expect-reads TAG N");
+        step_.tag = arg(0);
+        return number(arg(1), 0, INT64_MAX, "read count", step_.number);
+    case StepKind::ExpectTime: {
+        if (argc() != 1 || !needQuoted("expect-time") || !tokens_.after.empty())
+            return usage("expect-time TAG \"YYYY-MM-DD HH:MM:SS.mmm\"");
+        step_.tag = arg(0);
+        const auto parts = splitWords(step_.text);
+        if (parts.size() == 2) step_.time = parseLocalTime(parts[0], parts[1]);
+        if (!step_.time) {
+            error_ = "'" + step_.text + "' is not a time YYYY-MM-DD HH:MM:SS[.mmm]";
+            return false;
+        }
+        return true;
     }
     case StepKind::ExpectLog:
     case StepKind::ExpectNoLog:
-        if (argc != 0 || !needQuoted(w[0].c_str()) || !tokens->after.empty())
-            return usage(step.kind == StepKind::ExpectLog ? "expect-log \"line\"" : "expect-no-log \"line\"");
-        break;
+        if (argc() != 0 || !needQuoted(w_[0].c_str()) || !tokens_.after.empty())
+            return usage(step_.kind == StepKind::ExpectLog ? "expect-log \"line\"" : "expect-no-log \"line\"");
+        return true;
     case StepKind::ExpectLogCount:
-        if (argc != 0 || !needQuoted("expect-log-count") || tokens->after.size() != 1)
+        if (argc() != 0 || !needQuoted("expect-log-count") || tokens_.after.size() != 1)
             return usage("expect-log-count \"line\" N");
-        if (!number(tokens->after[0], 0, INT64_MAX, "count", step.number)) return std::nullopt;
-        break;
+        return number(tokens_.after[0], 0, INT64_MAX, "count", step_.number);
     case StepKind::ExpectStart:
-        if (!noQuoted() || argc != 2) return usage("expect-start DRIVER RC");
-        if (!number(arg(0), 1, 99, "driver number", step.number)) return std::nullopt;
-        if (!number(arg(1), INT32_MIN, INT32_MAX, "result", step.number2)) return std::nullopt;
-        break;
-    case StepKind::ExpectPlc: {
-        if (!noQuoted() || argc != 3) return usage("expect-plc CONTROLLER RESOURCE VALUE");
-        controller(0);
-        const auto resource = parsePlcResource(arg(1));
-        if (!resource) {
-            error = "'" + arg(1) + "' is not a controller resource (R5, C5, T5, I5, O5, F5, DB5.3, display, cpu0, clock-offset)";
-            return std::nullopt;
-        }
-        step.resource = *resource;
-        if (!match(arg(2))) return std::nullopt;
-        break;
+        if (!noQuoted() || argc() != 2) return usage("expect-start DRIVER RC");
+        return number(arg(0), 1, 99, "driver number", step_.number) &&
+               number(arg(1), INT32_MIN, INT32_MAX, "result", step_.number2);
+    default:
+        return false;
     }
+}
+
+// What a step does to or expects of the simulated controllers.
+bool StepParser::plcStep() {
+    switch (step_.kind) {
+    case StepKind::ExpectPlc:
+        if (!noQuoted() || argc() != 3) return usage("expect-plc CONTROLLER RESOURCE VALUE");
+        step_.controller = arg(0);
+        return resource(arg(1)) && match(arg(2));
     case StepKind::ExpectLink:
-        if (!noQuoted() || argc != 2 || (arg(1) != "connected" && arg(1) != "disconnected"))
+        if (!noQuoted() || argc() != 2 || (arg(1) != "connected" && arg(1) != "disconnected"))
             return usage("expect-link CONTROLLER connected|disconnected");
-        controller(0);
-        step.flag = arg(1) == "connected";
-        break;
-    case StepKind::PlcSet: {
-        if (!noQuoted() || argc < 3) return usage("plc set CONTROLLER RESOURCE VALUE[,VALUE...]");
-        controller(0);
-        const auto resource = parsePlcResource(arg(1));
-        if (!resource) {
-            error = "'" + arg(1) + "' is not a controller resource (R5, C5, T5, I5, O5, F5, DB5.3, display, cpu0, clock-offset)";
-            return std::nullopt;
-        }
-        step.resource = *resource;
-        if (!parsePlcValues(step.resource, w, at + 2, step.values, error)) return std::nullopt;
-        break;
-    }
-    case StepKind::PlcEvent: {
-        if (!noQuoted() || (argc != 5 && argc != 8) || (argc == 8 && arg(5) != "at"))
-            return usage("plc event CONTROLLER BLOCK TYPE GATE VALUE [at YYYY-MM-DD HH:MM:SS[.mmm]]");
-        controller(0);
-        if (!number(arg(1), 0, 8191, "data block", step.number)) return std::nullopt;
-        if (arg(2).size() != 1 || std::isspace(static_cast<unsigned char>(arg(2)[0]))) {
-            error = "record type '" + arg(2) + "' is not one character (C, R, T, F, I, O or P)";
-            return std::nullopt;
-        }
-        step.letter = arg(2)[0];
-        if (!number(arg(3), 0, 65535, "gate address", step.number2)) return std::nullopt;
-        step.valueText = arg(4);
-        const bool valid = step.letter == 'P' ? parseNumber(step.valueText).has_value()
-                                              : parseInteger(step.valueText, INT32_MIN, UINT32_MAX).has_value();
-        if (!valid) {
-            error = "'" + step.valueText + "' is not a value for a record of type " + std::string(1, step.letter);
-            return std::nullopt;
-        }
-        if (argc == 8) {
-            step.time = parseLocalTime(arg(6), arg(7));
-            if (!step.time) {
-                error = "'" + arg(6) + " " + arg(7) + "' is not a time YYYY-MM-DD HH:MM:SS[.mmm]";
-                return std::nullopt;
-            }
-        }
-        break;
-    }
+        step_.controller = arg(0);
+        step_.flag = arg(1) == "connected";
+        return true;
+    case StepKind::PlcSet:
+        if (!noQuoted() || argc() < 3) return usage("plc set CONTROLLER RESOURCE VALUE[,VALUE...]");
+        step_.controller = arg(0);
+        return resource(arg(1)) && parsePlcValues(step_.resource, w_, at_ + 2, step_.values, error_);
+    case StepKind::PlcEvent:
+        return plcEvent();
     case StepKind::PlcOnline:
-        if (!noQuoted() || argc != 2 || (arg(1) != "0" && arg(1) != "1")) return usage("plc online CONTROLLER 0|1");
-        controller(0);
-        step.flag = arg(1) == "1";
-        break;
+        if (!noQuoted() || argc() != 2 || (arg(1) != "0" && arg(1) != "1")) return usage("plc online CONTROLLER 0|1");
+        step_.controller = arg(0);
+        step_.flag = arg(1) == "1";
+        return true;
     case StepKind::PlcFail:
-        if (!noQuoted() || argc < 2 || argc > 4) return usage("plc fail FUNCTION STATUS [CALLS [CONTROLLER]]");
-        step.text = arg(0);
-        if (!number(arg(1), INT32_MIN, INT32_MAX, "status", step.number)) return std::nullopt;
-        step.number2 = 1;
-        if (argc >= 3 && !number(arg(2), 0, UINT32_MAX, "call count", step.number2)) return std::nullopt;
-        if (argc == 4) controller(3);
-        break;
+        if (!noQuoted() || argc() < 2 || argc() > 4) return usage("plc fail FUNCTION STATUS [CALLS [CONTROLLER]]");
+        step_.text = arg(0);
+        if (!number(arg(1), INT32_MIN, INT32_MAX, "status", step_.number)) return false;
+        step_.number2 = 1;
+        if (argc() >= 3 && !number(arg(2), 0, UINT32_MAX, "call count", step_.number2)) return false;
+        if (argc() == 4) step_.controller = arg(3);
+        return true;
     case StepKind::PlcDelay:
-        if (!noQuoted() || argc < 2 || argc > 3) return usage("plc delay FUNCTION MS [CONTROLLER]");
-        step.text = arg(0);
-        if (!number(arg(1), 0, kMaxWaitMs, "delay", step.number)) return std::nullopt;
-        if (argc == 3) controller(2);
-        break;
+        if (!noQuoted() || argc() < 2 || argc() > 3) return usage("plc delay FUNCTION MS [CONTROLLER]");
+        step_.text = arg(0);
+        if (!number(arg(1), 0, kMaxWaitMs, "delay", step_.number)) return false;
+        if (argc() == 3) step_.controller = arg(2);
+        return true;
+    case StepKind::PlcReset:
+        if (!noQuoted() || argc() != 0) return usage("plc reset");
+        return true;
+    default:
+        return false;
     }
-    return step;
+}
+
+bool StepParser::plcEvent() {
+    if (!noQuoted() || (argc() != 5 && argc() != 8) || (argc() == 8 && arg(5) != "at"))
+        return usage("plc event CONTROLLER BLOCK TYPE GATE VALUE [at YYYY-MM-DD HH:MM:SS[.mmm]]");
+    step_.controller = arg(0);
+    if (!number(arg(1), 0, 8191, "data block", step_.number)) return false;
+    if (arg(2).size() != 1 || std::isspace(static_cast<unsigned char>(arg(2)[0]))) {
+        error_ = "record type '" + arg(2) + "' is not one character (C, R, T, F, I, O or P)";
+        return false;
+    }
+    step_.letter = arg(2)[0];
+    if (!number(arg(3), 0, 65535, "gate address", step_.number2)) return false;
+    step_.valueText = arg(4);
+    const bool valid = step_.letter == 'P' ? parseNumber(step_.valueText).has_value()
+                                           : parseInteger(step_.valueText, INT32_MIN, UINT32_MAX).has_value();
+    if (!valid) {
+        error_ = "'" + step_.valueText + "' is not a value for a record of type " + std::string(1, step_.letter);
+        return false;
+    }
+    return argc() != 8 || eventTime(arg(6), arg(7));
+}
+
+// Parses one step line; an empty optional with `error` set when the line is refused.
+std::optional<Step> parseStep(std::string_view line, std::string &error) {
+    const auto tokens = tokenize(line, error);
+    if (!tokens) return std::nullopt;
+    return StepParser(line, *tokens, error).parse();
 }
 
 } // namespace
