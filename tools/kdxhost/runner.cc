@@ -180,54 +180,12 @@ Runner::Outcome Runner::execute(const Step &step) {
         if (!write.sent) return {false, write.error};
         return {true, "-> rc " + std::to_string(write.result), write.result != 0};
     }
-    case StepKind::Sample: {
-        int read = 0;
-        int failedReads = 0;
-        for (std::int64_t cycle = 0; cycle < step.number; ++cycle) {
-            if (stopped()) return {false, "interrupted"};
-            const Host::CycleSummary summary = host_.sampleCycle();
-            read += summary.read;
-            failedReads += summary.failed;
-        }
-        return {true,
-                std::to_string(read) + (read == 1 ? " read, " : " reads, ") + std::to_string(failedReads) +
-                    " with a non-zero result",
-                failedReads != 0};
-    }
+    case StepKind::Sample: return sampleStep(step);
     case StepKind::Wait:
         if (platform::sleepUnlessStopped(static_cast<unsigned>(step.number))) return {false, "interrupted"};
         return {};
-    case StepKind::WaitFor: {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
-        std::uint64_t reads = 0;
-        std::string last = "no value";
-        for (;;) {
-            const ReadOutcome read = host_.read(*tag);
-            if (!read.sent) return {false, read.error};
-            ++reads;
-            const auto value = host_.gateValue(*tag);
-            if (read.result != 0) {
-                last = "rc " + std::to_string(read.result);
-            } else if (value) {
-                last = this->value(*tag, value->value);
-                if (matchesTag(*tag, step.match, value->value))
-                    return {true, "-> " + last + " after " + std::to_string(reads) + (reads == 1 ? " read" : " reads")};
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return {false, step.tag + " still " + last + " after " + std::to_string(reads) + " reads (limit " +
-                                   std::to_string(step.number) + " ms)"};
-            if (platform::sleepUnlessStopped(kPollMs)) return {false, "interrupted"};
-        }
-    }
-    case StepKind::WaitLog: {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
-        while (!host_.logHas(step.text)) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return {false, "no such line within " + std::to_string(step.number) + " ms"};
-            if (platform::sleepUnlessStopped(kPollMs / 2)) return {false, "interrupted"};
-        }
-        return {true, "seen"};
-    }
+    case StepKind::WaitFor: return waitForStep(step, *tag);
+    case StepKind::WaitLog: return waitLogStep(step);
     case StepKind::Show: {
         std::string table;
         TableStyle style;
@@ -238,42 +196,123 @@ Runner::Outcome Runner::execute(const Step &step) {
     case StepKind::End:
         host_.end();
         return {true, "drivers ended, plug-in unloaded"};
-    case StepKind::Expect: {
-        std::optional<double> value;
-        if (step.element == 0) {
-            if (const auto gate = host_.gateValue(*tag)) value = gate->value;
-        } else if (static_cast<std::size_t>(step.element) < tag->elements.size()) {
-            value = tag->elements[static_cast<std::size_t>(step.element)];
-        }
-        if (step.match.none) return {!value, value ? "has the value " + this->value(*tag, *value) : "ok"};
-        if (!value) return {false, step.tag + " has no value"};
-        if (!matchesTag(*tag, step.match, *value))
-            return {false, step.tag + " is " + this->value(*tag, *value) + ", expected " + step.match.text()};
-        return {true, "ok"};
-    }
+    case StepKind::Expect: return expectValue(step, *tag);
     case StepKind::ExpectResult:
-        if (!tag->hasResult) return {false, "no request for " + step.tag + " yet"};
-        if (tag->lastResult != step.number)
-            return {false, "the last result of " + step.tag + " is " + std::to_string(tag->lastResult)};
+    case StepKind::ExpectFlag:
+    case StepKind::ExpectTime:
+    case StepKind::ExpectReads: return expectOfTag(step, *tag);
+    case StepKind::ExpectLog:
+    case StepKind::ExpectNoLog:
+    case StepKind::ExpectLogCount:
+    case StepKind::ExpectStart:
+    case StepKind::ExpectLink: return expectOfRun(step);
+    case StepKind::ExpectPlc: return expectPlc(step);
+    case StepKind::PlcSet:
+    case StepKind::PlcEvent:
+    case StepKind::PlcOnline:
+    case StepKind::PlcFail:
+    case StepKind::PlcDelay:
+    case StepKind::PlcReset: return plcStep(step);
+    }
+    return {false, "unknown step"};
+}
+
+Runner::Outcome Runner::sampleStep(const Step &step) {
+    int read = 0;
+    int failedReads = 0;
+    for (std::int64_t cycle = 0; cycle < step.number; ++cycle) {
+        if (stopped()) return {false, "interrupted"};
+        const Host::CycleSummary summary = host_.sampleCycle();
+        read += summary.read;
+        failedReads += summary.failed;
+    }
+    return {true,
+            std::to_string(read) + (read == 1 ? " read, " : " reads, ") + std::to_string(failedReads) +
+                " with a non-zero result",
+            failedReads != 0};
+}
+
+Runner::Outcome Runner::waitForStep(const Step &step, TagState &tag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
+    std::uint64_t reads = 0;
+    std::string last = "no value";
+    for (;;) {
+        const ReadOutcome read = host_.read(tag);
+        if (!read.sent) return {false, read.error};
+        ++reads;
+        const auto value = host_.gateValue(tag);
+        if (read.result != 0) {
+            last = "rc " + std::to_string(read.result);
+        } else if (value) {
+            last = this->value(tag, value->value);
+            if (matchesTag(tag, step.match, value->value))
+                return {true, "-> " + last + " after " + std::to_string(reads) + (reads == 1 ? " read" : " reads")};
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {false, step.tag + " still " + last + " after " + std::to_string(reads) + " reads (limit " +
+                               std::to_string(step.number) + " ms)"};
+        if (platform::sleepUnlessStopped(kPollMs)) return {false, "interrupted"};
+    }
+}
+
+Runner::Outcome Runner::waitLogStep(const Step &step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
+    while (!host_.logHas(step.text)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {false, "no such line within " + std::to_string(step.number) + " ms"};
+        if (platform::sleepUnlessStopped(kPollMs / 2)) return {false, "interrupted"};
+    }
+    return {true, "seen"};
+}
+
+Runner::Outcome Runner::expectValue(const Step &step, const TagState &tag) {
+    std::optional<double> value;
+    if (step.element == 0) {
+        if (const auto gate = host_.gateValue(tag)) value = gate->value;
+    } else if (static_cast<std::size_t>(step.element) < tag.elements.size()) {
+        value = tag.elements[static_cast<std::size_t>(step.element)];
+    }
+    if (step.match.none) return {!value, value ? "has the value " + this->value(tag, *value) : "ok"};
+    if (!value) return {false, step.tag + " has no value"};
+    if (!matchesTag(tag, step.match, *value))
+        return {false, step.tag + " is " + this->value(tag, *value) + ", expected " + step.match.text()};
+    return {true, "ok"};
+}
+
+// What a step expects of one tag's last result, flag, time stamp or read count.
+Runner::Outcome Runner::expectOfTag(const Step &step, const TagState &tag) {
+    switch (step.kind) {
+    case StepKind::ExpectResult:
+        if (!tag.hasResult) return {false, "no request for " + step.tag + " yet"};
+        if (tag.lastResult != step.number)
+            return {false, "the last result of " + step.tag + " is " + std::to_string(tag.lastResult)};
         return {true, "ok"};
     case StepKind::ExpectFlag: {
-        const auto flag = host_.gateFlag(*tag);
+        const auto flag = host_.gateFlag(tag);
         const std::uint32_t actual = flag.value_or(0);
         if (actual != static_cast<std::uint32_t>(step.number))
             return {false, "the sampling flag of " + step.tag + " is " + std::to_string(actual)};
         return {true, "ok"};
     }
     case StepKind::ExpectTime: {
-        const auto value = host_.gateValue(*tag);
+        const auto value = host_.gateValue(tag);
         if (!value) return {false, step.tag + " has no value"};
         const std::string actual = formatStamp(value->unixSeconds, value->milliseconds);
         if (actual != formatLocalTime(*step.time)) return {false, step.tag + " is stamped " + actual};
         return {true, "ok"};
     }
     case StepKind::ExpectReads:
-        if (tag->reads != static_cast<std::uint64_t>(step.number))
-            return {false, "the host sent " + std::to_string(tag->reads) + " reads for " + step.tag};
+        if (tag.reads != static_cast<std::uint64_t>(step.number))
+            return {false, "the host sent " + std::to_string(tag.reads) + " reads for " + step.tag};
         return {true, "ok"};
+    default:
+        return {false, "unknown step"};
+    }
+}
+
+// What a step expects of the log, a cold start or a controller's link.
+Runner::Outcome Runner::expectOfRun(const Step &step) {
+    switch (step.kind) {
     case StepKind::ExpectLog:
         return host_.logHas(step.text) ? Outcome{true, "ok"} : Outcome{false, "no such line in the log"};
     case StepKind::ExpectNoLog:
@@ -292,7 +331,6 @@ Runner::Outcome Runner::execute(const Step &step) {
                                std::to_string(driver->coldStartResult)};
         return {true, "ok"};
     }
-    case StepKind::ExpectPlc: return expectPlc(step);
     case StepKind::ExpectLink: {
         const tmxsim::ConnectionState state = host_.plant().connection(step.controller);
         if (state.handles < 0) return {false, "no controller '" + step.controller + "' in the plant"};
@@ -300,14 +338,9 @@ Runner::Outcome Runner::execute(const Step &step) {
             return {false, step.controller + " has " + std::to_string(state.handles) + " open handles"};
         return {true, "ok"};
     }
-    case StepKind::PlcSet:
-    case StepKind::PlcEvent:
-    case StepKind::PlcOnline:
-    case StepKind::PlcFail:
-    case StepKind::PlcDelay:
-    case StepKind::PlcReset: return plcStep(step);
+    default:
+        return {false, "unknown step"};
     }
-    return {false, "unknown step"};
 }
 
 Runner::Outcome Runner::plcStep(const Step &step) {

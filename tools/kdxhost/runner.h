@@ -53,6 +53,12 @@ private:
     };
     Outcome execute(const Step &step);
     Outcome readStep(TagState &tag);
+    Outcome sampleStep(const Step &step);
+    Outcome waitForStep(const Step &step, TagState &tag);
+    Outcome waitLogStep(const Step &step);
+    Outcome expectValue(const Step &step, const TagState &tag);
+    Outcome expectOfTag(const Step &step, const TagState &tag);
+    Outcome expectOfRun(const Step &step);
     Outcome plcStep(const Step &step);
     Outcome expectPlc(const Step &step);
     // The log lines since the last call: printed when the verbosity asks for them.
