@@ -82,6 +82,21 @@ bool Host::open(const TagList &tags, std::string &error) {
         error = "the host is already open";
         return false;
     }
+    std::string plantFile;
+    if (!findFiles(plantFile, error) || !enterPlant(error)) return false;
+    readDriverConfigurations(tags);
+    if (!connectLog(error)) return false;
+    if (!plugin_.load(pluginPath_)) {
+        error = plugin_.error();
+        return false;
+    }
+    if (!loadLibraries(error) || !loadPlant(plantFile, error)) return false;
+    if (!sizeDriverObjects(error) || !defineGates(tags, error)) return false;
+    opened_ = true;
+    return true;
+}
+
+bool Host::findFiles(std::string &plantFile, std::string &error) {
     std::error_code fsError;
     plantDirectory_ = absolute(options_.plantDirectory);
     if (!fs::is_directory(plantDirectory_, fsError)) {
@@ -93,14 +108,17 @@ bool Host::open(const TagList &tags, std::string &error) {
         error = "plug-in '" + pluginPath_ + "' does not exist or is not a file";
         return false;
     }
-    const std::string plantFile = plantDirectory_ + "/" + kPlantFileName;
+    plantFile = plantDirectory_ + "/" + kPlantFileName;
     if (!fs::is_regular_file(plantFile, fsError)) {
         error = "plant directory '" + plantDirectory_ + "' has no " + kPlantFileName;
         return false;
     }
+    return true;
+}
 
-    // The host runs in the plant directory, where the driver finds its configuration files, and
-    // the machine's registry is the plant's own (a missing file is an empty registry).
+// The host runs in the plant directory, where the driver finds its configuration files, and the
+// machine's registry is the plant's own (a missing file is an empty registry).
+bool Host::enterPlant(std::string &error) {
     previousDirectory_ = platform::currentDirectory();
     if (!platform::setCurrentDirectory(plantDirectory_)) {
         error = "cannot make '" + plantDirectory_ + "' the working directory";
@@ -110,7 +128,10 @@ bool Host::open(const TagList &tags, std::string &error) {
         error = "cannot point the registry at the plant's " + std::string(kRegistryFileName);
         return false;
     }
+    return true;
+}
 
+void Host::readDriverConfigurations(const TagList &tags) {
     for (const std::uint32_t number : tags.driverNumbers()) {
         DriverState driver;
         driver.number = number;
@@ -120,8 +141,10 @@ bool Host::open(const TagList &tags, std::string &error) {
                                 " in the plant directory");
         drivers_.push_back(std::move(driver));
     }
+}
 
-    // A log that cannot be written is found before anything runs, not after the run it missed.
+// A log that cannot be written is found before anything runs, not after the run it missed.
+bool Host::connectLog(std::string &error) {
     if (!options_.logFile.empty() && !logFile_.open(absolute(options_.logFile))) {
         error = "cannot write the log file '" + options_.logFile + "'";
         return false;
@@ -132,13 +155,13 @@ bool Host::open(const TagList &tags, std::string &error) {
         error = "the host kernel refused the host's own client";
         return false;
     }
+    return true;
+}
 
-    if (!plugin_.load(pluginPath_)) {
-        error = plugin_.error();
-        return false;
-    }
-    // The library the driver will load: from the directory its configuration names, else by bare
-    // name, which finds the plug-in's sibling, or the copy beside kdxhost once that is loaded.
+// The library the driver will load: from the directory its configuration names, else by bare
+// name, which finds the plug-in's sibling, or the copy beside kdxhost once that is loaded.
+bool Host::loadLibraries(std::string &error) {
+    std::error_code fsError;
     std::string libraryDirectory = platform::directoryOf(pluginPath_);
     if (!fs::is_regular_file(platform::joinPath(libraryDirectory, kLibraryFileName), fsError))
         libraryDirectory = programDirectory();
@@ -161,6 +184,10 @@ bool Host::open(const TagList &tags, std::string &error) {
     if (userLibrary_ == nullptr)
         warnings_.push_back("cannot load '" + platform::joinPath(libraryDirectory, kUserLibraryFileName) +
                             "': " + platform::lastLoadError());
+    return true;
+}
+
+bool Host::loadPlant(const std::string &plantFile, std::string &error) {
     plant_ = std::make_unique<tmxsim::Control>(library_);
     if (!plant_->bound()) {
         error = "'" + libraryPath_ + "' has no simulated controllers (missing " + plant_->missing() + ")";
@@ -176,7 +203,10 @@ bool Host::open(const TagList &tags, std::string &error) {
     for (const std::string &line : splitLines(plant_->plantMessages())) {
         if (!line.empty()) warnings_.push_back(printable(line)); // values as written, control characters too
     }
+    return true;
+}
 
+bool Host::sizeDriverObjects(std::string &error) {
     KdxInfo info{};
     if (plugin_.call(KDX_GET_INFO, nullptr, 0, &info) != 0 || info.driverObjectSize == 0 ||
         info.driverObjectSize > kLargestDriverObject) {
@@ -186,7 +216,10 @@ bool Host::open(const TagList &tags, std::string &error) {
     }
     driverObjectSize_ = info.driverObjectSize;
     for (DriverState &driver : drivers_) driver.memory.assign((driverObjectSize_ + 7) / 8, 0);
+    return true;
+}
 
+bool Host::defineGates(const TagList &tags, std::string &error) {
     for (const TagSpec &definition : tags.tags) {
         TagState tag;
         tag.definition = definition;
@@ -203,7 +236,6 @@ bool Host::open(const TagList &tags, std::string &error) {
         }
         tags_.push_back(std::move(tag));
     }
-    opened_ = true;
     return true;
 }
 

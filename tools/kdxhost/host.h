@@ -149,6 +149,16 @@ public:
     const std::string &libraryPath() const { return libraryPath_; }
 
 private:
+    // The steps of open(), in order; each false with a reason.
+    bool findFiles(std::string &plantFile, std::string &error);
+    bool enterPlant(std::string &error);
+    void readDriverConfigurations(const TagList &tags);
+    bool connectLog(std::string &error);
+    bool loadLibraries(std::string &error);
+    bool loadPlant(const std::string &plantFile, std::string &error);
+    bool sizeDriverObjects(std::string &error);
+    bool defineGates(const TagList &tags, std::string &error);
+
     static void onLog(void *context, std::int32_t level, const char *text);
     DriverState *driverOf(const TagState &tag);
     std::int32_t send(DriverState &driver, std::uint32_t command, void *data);
