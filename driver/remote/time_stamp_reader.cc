@@ -74,6 +74,19 @@ private:
     std::uint32_t *items() const { return driver_.timeStampBuffer; }
     bool ensureCopy();
     ReadResult read(std::uint32_t first, std::uint32_t count);
+    // Reads `count` items from `first`. On a failure logs the `part` that failed and gives the
+    // result to return; nothing when the read succeeded (perhaps with fewer items).
+    std::optional<std::uint16_t> readPart(std::uint32_t first, std::uint32_t count, const char *part,
+                                          ReadResult &result);
+    std::optional<std::uint16_t> readHeader();
+    // Grows the copy to the size the header announces.
+    bool growCopy();
+    bool headerIsSound() const;
+    // The new records of a ring that has not wrapped (r < w) or has (r > w), handed on; then the
+    // read pointer written back past what was handed on.
+    std::uint16_t readStraight(std::uint32_t r, std::uint32_t w);
+    std::uint16_t readWrapped(std::uint32_t r, std::uint32_t w, std::uint32_t size);
+    std::uint16_t writeBack(bool complete, std::uint32_t handed, std::uint32_t w);
     std::uint16_t writeReadPointer(std::uint32_t pointer);
     std::uint16_t failed(std::uint16_t status);
     void updateStatusGate();
@@ -199,18 +212,24 @@ std::uint32_t Reader::handOn(std::uint32_t first, std::uint32_t last) {
     return handed;
 }
 
-std::uint16_t Reader::run() {
-    if (!ensureCopy()) {
+std::optional<std::uint16_t> Reader::readPart(std::uint32_t first, std::uint32_t count, const char *part,
+                                              ReadResult &result) {
+    result = read(first, count);
+    if (result.missing) {
         return kHostRefused;
     }
-    const ReadResult header = read(0, kHeaderItems);
-    if (header.missing) {
-        return kHostRefused;
+    if (result.status != 0) {
+        log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read %s, TMX: %s", number_, part,
+            statusText(context_, result.status));
+        return failed(result.status);
     }
-    if (header.status != 0) {
-        log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read header, TMX: %s", number_,
-            statusText(context_, header.status));
-        return failed(header.status);
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> Reader::readHeader() {
+    ReadResult header{};
+    if (const auto stop = readPart(0, kHeaderItems, "header", header)) {
+        return stop;
     }
     if (header.delivered < kExaminedHeaderItems) {
         // Pointers that were not delivered are whatever the copy held before.
@@ -218,119 +237,129 @@ std::uint16_t Reader::run() {
             static_cast<unsigned>(header.delivered), static_cast<unsigned>(kHeaderItems));
         return kHostRefused;
     }
+    return std::nullopt;
+}
 
-    const std::uint32_t size = items()[kSize];
-    const std::uint64_t needed = std::uint64_t{size} + 1;
-    if (driver_.timeStampItemCount < needed) {
-        const std::uint64_t bytes = needed * sizeof(std::uint32_t);
-        void *grown = needed <= kMaxItems ? std::realloc(driver_.timeStampBuffer, bytes) : nullptr;
-        if (grown == nullptr) {
-            log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, reallocating time-stamps buffer, size %" PRIu64,
-                number_, bytes);
-            return kHostRefused;
-        }
-        auto *copy = static_cast<std::uint32_t *>(grown);
-        std::fill(copy + driver_.timeStampItemCount, copy + needed, 0u);
-        driver_.timeStampBuffer = copy;
-        driver_.timeStampItemCount = static_cast<std::uint32_t>(needed);
+bool Reader::growCopy() {
+    const std::uint64_t needed = std::uint64_t{items()[kSize]} + 1;
+    if (driver_.timeStampItemCount >= needed) {
+        return true;
     }
+    const std::uint64_t bytes = needed * sizeof(std::uint32_t);
+    void *grown = needed <= kMaxItems ? std::realloc(driver_.timeStampBuffer, bytes) : nullptr;
+    if (grown == nullptr) {
+        log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, reallocating time-stamps buffer, size %" PRIu64,
+            number_, bytes);
+        return false;
+    }
+    auto *copy = static_cast<std::uint32_t *>(grown);
+    std::fill(copy + driver_.timeStampItemCount, copy + needed, 0u);
+    driver_.timeStampBuffer = copy;
+    driver_.timeStampItemCount = static_cast<std::uint32_t>(needed);
+    return true;
+}
 
+bool Reader::headerIsSound() const {
     const std::uint32_t versionType = items()[kVersionType];
     const std::uint32_t type = versionType >> 8 & 0xFFu;
     const std::uint32_t version = versionType & 0xFFu;
+    const std::uint32_t size = items()[kSize];
     const std::uint32_t r = items()[kReadPointer];
     const std::uint32_t w = items()[kWritePointer];
     if (type != 1) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, wrong buffer type in PLC (type %u)", number_,
             static_cast<unsigned>(type));
-        return kHostRefused;
+        return false;
     }
     if (version < 10) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, wrong buffer version in PLC (version %u)", number_,
             static_cast<unsigned>(version));
-        return kHostRefused;
+        return false;
     }
     if (r > size || w > size) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, corrupted information in buffer header", number_);
-        return kHostRefused;
+        return false;
     }
     if (r > kRingStart && r % 4 != 3) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, corrupted last read pointer in buffer, %u", number_,
             static_cast<unsigned>(r));
-        return kHostRefused;
+        return false;
     }
     if (w > kRingStart && w % 4 != 3) {
         log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, corrupted last write pointer in buffer, %u", number_,
             static_cast<unsigned>(w));
+        return false;
+    }
+    return true;
+}
+
+std::uint16_t Reader::readStraight(std::uint32_t r, std::uint32_t w) {
+    // A read pointer of exactly 8 stands before the record at item 8, not on it.
+    const std::uint32_t first = r == kRingStart ? kFirstRecord : r + 1;
+    const std::uint32_t count = w - first + 1;
+    ReadResult part{};
+    if (const auto stop = readPart(first, count, "time-stamps", part)) {
+        return *stop;
+    }
+    const std::uint32_t handed = handOn(std::max(first, kFirstRecord), std::min(w, first - 1 + part.delivered));
+    return writeBack(part.delivered == count, handed, w);
+}
+
+// Wrapped: r lies past the start here, so its records are aligned and end by `size`.
+std::uint16_t Reader::readWrapped(std::uint32_t r, std::uint32_t w, std::uint32_t size) {
+    const std::uint32_t firstCount = size - r;
+    ReadResult first{0, 0, false};
+    if (firstCount > 0) {
+        if (const auto stop = readPart(r + 1, firstCount, "1st part time-stamps", first)) {
+            return *stop;
+        }
+    }
+    const bool firstComplete = first.delivered == firstCount;
+    // The second part follows only when the first is whole: its records are newer.
+    const std::uint32_t secondCount = firstComplete && w >= kFirstRecord ? w - (kFirstRecord - 1) : 0;
+    ReadResult second{0, 0, false};
+    if (secondCount > 0) {
+        if (const auto stop = readPart(kFirstRecord, secondCount, "2nd part time-stamps", second)) {
+            return *stop;
+        }
+    }
+    std::uint32_t handed = handOn(r + 1, std::min(size, r + first.delivered));
+    if (firstComplete) {
+        const std::uint32_t more = handOn(kFirstRecord, std::min(w, kFirstRecord - 1 + second.delivered));
+        handed = more != 0 ? more : handed;
+    }
+    return writeBack(firstComplete && second.delivered == secondCount, handed, w);
+}
+
+std::uint16_t Reader::writeBack(bool complete, std::uint32_t handed, std::uint32_t w) {
+    if (complete) {
+        return writeReadPointer(w);
+    }
+    if (handed != 0) {
+        return writeReadPointer(handed);
+    }
+    return kHostOk;
+}
+
+std::uint16_t Reader::run() {
+    if (!ensureCopy()) {
         return kHostRefused;
     }
-
+    if (const auto stop = readHeader()) {
+        return *stop;
+    }
+    if (!growCopy() || !headerIsSound()) {
+        return kHostRefused;
+    }
     updateStatusGate();
 
+    const std::uint32_t r = items()[kReadPointer];
+    const std::uint32_t w = items()[kWritePointer];
     // Pointers at the start of the record area are all the same place.
     if (r == w || (r <= kRingStart && w <= kRingStart)) {
         return kHostOk;
     }
-
-    bool complete = true;
-    std::uint32_t handed = 0;
-    if (r < w) {
-        // A read pointer of exactly 8 stands before the record at item 8, not on it.
-        const std::uint32_t first = r == kRingStart ? kFirstRecord : r + 1;
-        const std::uint32_t count = w - first + 1;
-        const ReadResult part = read(first, count);
-        if (part.missing) {
-            return kHostRefused;
-        }
-        if (part.status != 0) {
-            log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read time-stamps, TMX: %s", number_,
-                statusText(context_, part.status));
-            return failed(part.status);
-        }
-        complete = part.delivered == count;
-        handed = handOn(std::max(first, kFirstRecord), std::min(w, first - 1 + part.delivered));
-    } else {
-        // Wrapped: r lies past the start here, so its records are aligned and end by `size`.
-        const std::uint32_t firstCount = size - r;
-        ReadResult first{0, 0, false};
-        if (firstCount > 0) {
-            first = read(r + 1, firstCount);
-            if (first.missing) {
-                return kHostRefused;
-            }
-            if (first.status != 0) {
-                log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read 1st part time-stamps, TMX: %s",
-                    number_, statusText(context_, first.status));
-                return failed(first.status);
-            }
-        }
-        const bool firstComplete = first.delivered == firstCount;
-        // The second part follows only when the first is whole: its records are newer.
-        const std::uint32_t secondCount = firstComplete && w >= kFirstRecord ? w - (kFirstRecord - 1) : 0;
-        ReadResult second{0, 0, false};
-        if (secondCount > 0) {
-            second = read(kFirstRecord, secondCount);
-            if (second.missing) {
-                return kHostRefused;
-            }
-            if (second.status != 0) {
-                log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() failed to read 2nd part time-stamps, TMX: %s",
-                    number_, statusText(context_, second.status));
-                return failed(second.status);
-            }
-        }
-        handed = handOn(r + 1, std::min(size, r + first.delivered));
-        if (firstComplete) {
-            const std::uint32_t more = handOn(kFirstRecord, std::min(w, kFirstRecord - 1 + second.delivered));
-            handed = more != 0 ? more : handed;
-        }
-        complete = firstComplete && second.delivered == secondCount;
-    }
-
-    if (complete) {
-        return writeReadPointer(w);
-    }
-    return handed != 0 ? writeReadPointer(handed) : 0;
+    return r < w ? readStraight(r, w) : readWrapped(r, w, items()[kSize]);
 }
 
 } // namespace
