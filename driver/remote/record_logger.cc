@@ -67,6 +67,73 @@ void formatNumbered(char (&out)[kGateAddressSize], const char *prefix, std::uint
     out[length] = '\0';
 }
 
+constexpr std::size_t kGatePrefixSize = 8;
+
+// "%c%c" of reference and letter, or "%03d%c" of channel (0-255) and letter.
+void gatePrefix(const CTvxDrv &driver, const DriverContext &context, int channel, char letter,
+                char (&prefix)[kGatePrefixSize]) {
+    if (driver.singleReferenceChar != 0) {
+        prefix[0] = context.channels[channel].referenceChar;
+        prefix[1] = letter;
+    } else {
+        prefix[0] = static_cast<char>('0' + channel / 100);
+        prefix[1] = static_cast<char>('0' + channel / 10 % 10);
+        prefix[2] = static_cast<char>('0' + channel % 10);
+        prefix[3] = letter;
+    }
+}
+
+// The record's local time in seconds of the epoch; false after its line when it names no time.
+bool recordTime(const TimeStampRecord &record, int number, std::int64_t &seconds) {
+    const unsigned hour = record.timeOfDay / 10000000u % 100u;
+    const unsigned minute = record.timeOfDay / 100000u % 100u;
+    const unsigned second = record.timeOfDay / 1000u % 100u;
+    const unsigned year = record.date / 10000u % 100u;
+    const unsigned month = record.date / 100u % 100u;
+    const unsigned day = record.date % 100u;
+    std::tm broken{};
+    broken.tm_sec = static_cast<int>(second);
+    broken.tm_min = static_cast<int>(minute);
+    broken.tm_hour = static_cast<int>(hour);
+    broken.tm_mday = static_cast<int>(day);
+    broken.tm_mon = static_cast<int>(month) - 1;
+    broken.tm_year = static_cast<int>(year < 50 ? year + 100 : year);
+    broken.tm_isdst = -1; // the conversion decides about daylight saving
+    const unsigned yearsSince1900 = static_cast<unsigned>(broken.tm_year);
+    seconds = platform::makeTime(broken);
+    if (seconds == -1) {
+        log(kLevelDetail, "KDXLMR%02d: LogRecord() illegal time in record, %02u/%02u/%02u %02u:%02u:%02u", number, day,
+            month, yearsSince1900, hour, minute, second);
+        return false;
+    }
+    return true;
+}
+
+// The record's value as the gate's raw value; false after its line for an FFP value that is no
+// number.
+bool rawValueOf(DriverContext &context, const TimeStampRecord &record, char letter, int number, std::uint32_t &raw) {
+    switch (letter) {
+    case 'F': case 'I': case 'O':
+        raw = (record.value & 0xFFFFu) != 0 ? kDigitalOn : 0;
+        break;
+    case 'E': {
+        char text[kFfpTextSize] = {};
+        FFP_To_A(context, record.value, text);
+        float value = 0;
+        if (text[0] == '?' || text[1] == '?' || text[3] == '?' || std::sscanf(text, "%f", &value) != 1) {
+            log(kLevelDetail, "KDXLMR%02d: LogRecord() illegal float (FFP) value in record", number);
+            return false;
+        }
+        std::memcpy(&raw, &value, sizeof raw);
+        break;
+    }
+    default:
+        raw = record.value;
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 std::uint16_t findNumberedGate(const CTvxDrv &driver, const char *prefix, std::uint32_t number,
@@ -98,17 +165,8 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
     if (!isChannelNumber(channel)) {
         return kHostRefused;
     }
-    // "%c%c" of reference and letter, or "%03d%c" of channel (0-255) and letter.
-    char prefix[8] = {};
-    if (driver.singleReferenceChar != 0) {
-        prefix[0] = context.channels[channel].referenceChar;
-        prefix[1] = letter;
-    } else {
-        prefix[0] = static_cast<char>('0' + channel / 100);
-        prefix[1] = static_cast<char>('0' + channel / 10 % 10);
-        prefix[2] = static_cast<char>('0' + channel % 10);
-        prefix[3] = letter;
-    }
+    char prefix[kGatePrefixSize] = {};
+    gatePrefix(driver, context, channel, letter, prefix);
     char address[kGateAddressSize];
     std::uint32_t gate = 0;
     const std::uint16_t found = findNumberedGate(driver, prefix, gateNumber, address, gate);
@@ -125,48 +183,14 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
         return kHostRefused; // the record carries no value this gate could take
     }
 
-    const unsigned hour = record.timeOfDay / 10000000u % 100u;
-    const unsigned minute = record.timeOfDay / 100000u % 100u;
-    const unsigned second = record.timeOfDay / 1000u % 100u;
-    const auto milliseconds = static_cast<std::uint16_t>(record.timeOfDay % 1000u);
-    const unsigned year = record.date / 10000u % 100u;
-    const unsigned month = record.date / 100u % 100u;
-    const unsigned day = record.date % 100u;
-    std::tm broken{};
-    broken.tm_sec = static_cast<int>(second);
-    broken.tm_min = static_cast<int>(minute);
-    broken.tm_hour = static_cast<int>(hour);
-    broken.tm_mday = static_cast<int>(day);
-    broken.tm_mon = static_cast<int>(month) - 1;
-    broken.tm_year = static_cast<int>(year < 50 ? year + 100 : year);
-    broken.tm_isdst = -1; // the conversion decides about daylight saving
-    const unsigned yearsSince1900 = static_cast<unsigned>(broken.tm_year);
-    const std::int64_t seconds = platform::makeTime(broken);
-    if (seconds == -1) {
-        log(kLevelDetail, "KDXLMR%02d: LogRecord() illegal time in record, %02u/%02u/%02u %02u:%02u:%02u", number, day,
-            month, yearsSince1900, hour, minute, second);
+    std::int64_t seconds = 0;
+    if (!recordTime(record, number, seconds)) {
         return kHostRefused;
     }
-
+    const auto milliseconds = static_cast<std::uint16_t>(record.timeOfDay % 1000u);
     std::uint32_t raw = 0;
-    switch (letter) {
-    case 'F': case 'I': case 'O':
-        raw = (record.value & 0xFFFFu) != 0 ? kDigitalOn : 0;
-        break;
-    case 'E': {
-        char text[kFfpTextSize] = {};
-        FFP_To_A(context, record.value, text);
-        float value = 0;
-        if (text[0] == '?' || text[1] == '?' || text[3] == '?' || std::sscanf(text, "%f", &value) != 1) {
-            log(kLevelDetail, "KDXLMR%02d: LogRecord() illegal float (FFP) value in record", number);
-            return kHostRefused;
-        }
-        std::memcpy(&raw, &value, sizeof raw);
-        break;
-    }
-    default:
-        raw = record.value;
-        break;
+    if (!rawValueOf(context, record, letter, number, raw)) {
+        return kHostRefused;
     }
 
     double cooked = 0;
