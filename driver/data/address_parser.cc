@@ -59,6 +59,11 @@ private:
     bool parseSpecial();
     bool parseModem();
     bool parseBlockOffset();
+    bool isBitForm(char letter) const;
+    bool parsePlain(char letter);
+    bool checkLengthAndType(char letter);
+    const char *requiredType(char letter) const;
+    bool fitResource(char letter);
     bool channelDefined(std::uint32_t channel) const {
         return context_ != nullptr && isDefinedChannel(*context_, static_cast<int>(channel));
     }
@@ -175,95 +180,107 @@ bool Parser::parse() {
         return false;
     }
     tag_.address = static_cast<std::int32_t>(*element & 0xFFFFu);
-    const auto address = static_cast<std::uint32_t>(tag_.address);
-    const std::size_t length = text_.length;
-
-    bool bitForm = false;
-    switch (letter) {
-    case 'R': case 'C': case 'T': case 'D':
-        bitForm = length == plainLength_ + 2;
-        break;
-    case 'B':
-        bitForm = length == plainLength_ + 7;
-        break;
-    default:
-        break;
-    }
-
-    bool ok = true;
-    if (bitForm) {
-        ok = parseBit();
-    } else {
-        if (address::kPlainLetters.find(letter) == std::string_view::npos) {
-            fail(operation(), host() ? " Tag '%s' invaild memory type" : " Tag '%s' invaild memory. type", s);
+    if (isBitForm(letter)) {
+        if (!parseBit()) {
             return false;
         }
-        if (host()) {
-            const bool wordWithBit = letter == 'R' || letter == 'C' || letter == 'T' || letter == 'D';
-            const std::size_t limit = letter == 'B' ? plainLength_ + 5 : plainLength_;
-            const std::size_t longest = letter == 'B' ? plainLength_ + 7 : wordWithBit ? plainLength_ + 2 : plainLength_;
-            if (letter != 'Z' && length > limit) {
-                fail(operation(), " Tag '%s' address should be =< %d chars long", s, static_cast<int>(longest));
-                ok = false;
-            } else if (!forBlock_ || letter == 'K' || letter == 'S') {
-                const char *required = nullptr;
-                switch (letter) {
-                case 'I': case 'O': case 'F':
-                    required = dataType_ == KDX_TYPE_DIGITAL ? nullptr : "digital";
-                    break;
-                case 'R':
-                    required = dataType_ == KDX_TYPE_SIGNED32 ? nullptr : "32-bit signed";
-                    break;
-                case 'E':
-                    required = dataType_ == KDX_TYPE_FLOAT ? nullptr : "float";
-                    break;
-                case 'D': case 'Z':
-                    required = dataType_ == KDX_TYPE_SIGNED32 || dataType_ == KDX_TYPE_UNSIGNED32 ? nullptr
-                                                                                                 : "32-bit signed";
-                    break;
-                case 'C': case 'T': case 'B':
-                    required = dataType_ == KDX_TYPE_SIGNED32 || dataType_ == KDX_TYPE_UNSIGNED32 ? nullptr
-                                                                                                 : "32-bit unsigned";
-                    break;
-                case 'K': case 'S':
-                    required = dataType_ <= 2 ? nullptr : "16-bit unsigned";
-                    break;
-                default:
-                    break;
-                }
-                if (required != nullptr) {
-                    fail(operation(), " Tag '%s' must be '%s'", s, required);
-                    ok = false;
-                }
-            }
-        }
-        switch (letter) {
-        case 'K':
-            if (address > kLastClockField) {
-                fail(operation(), " Tag '%s' index of time gate must be <= 7", s);
-                ok = false;
-            }
-            tag_.valueWidth = 16;
-            break;
-        case 'S':
-            if (address > kLastCpu) {
-                fail(operation(), " Tag '%s' CPU no. status tag address must be <= %d", s, static_cast<int>(kLastCpu));
-                return false;
-            }
-            tag_.channel = kStatusTagChannel;
-            tag_.valueWidth = 16;
-            break;
-        case 'I': case 'O': case 'F':
-            tag_.valueWidth = 16;
-            break;
-        default:
-            break;
-        }
-    }
-    if (!ok) {
+    } else if (!parsePlain(letter)) {
         return false;
     }
     return letter == 'B' ? parseBlockOffset() : true;
+}
+
+// A word with a bit number: two more digits after the address, or after a data block's offset.
+bool Parser::isBitForm(char letter) const {
+    switch (letter) {
+    case 'R': case 'C': case 'T': case 'D':
+        return text_.length == plainLength_ + 2;
+    case 'B':
+        return text_.length == plainLength_ + 7;
+    default:
+        return false;
+    }
+}
+
+// A whole element of any resource. The host's checks and the resource's own each log every
+// fault they find; the first line says what is wrong, the others may follow.
+bool Parser::parsePlain(char letter) {
+    if (address::kPlainLetters.find(letter) == std::string_view::npos) {
+        fail(operation(), host() ? " Tag '%s' invaild memory type" : " Tag '%s' invaild memory. type", text_.c_str());
+        return false;
+    }
+    const bool checked = !host() || checkLengthAndType(letter);
+    const bool fits = fitResource(letter);
+    return checked && fits;
+}
+
+bool Parser::checkLengthAndType(char letter) {
+    const char *s = text_.c_str();
+    const bool wordWithBit = letter == 'R' || letter == 'C' || letter == 'T' || letter == 'D';
+    const std::size_t limit = letter == 'B' ? plainLength_ + 5 : plainLength_;
+    const std::size_t longest = letter == 'B' ? plainLength_ + 7 : wordWithBit ? plainLength_ + 2 : plainLength_;
+    if (letter != 'Z' && text_.length > limit) {
+        fail(operation(), " Tag '%s' address should be =< %d chars long", s, static_cast<int>(longest));
+        return false;
+    }
+    if (forBlock_ && letter != 'K' && letter != 'S') {
+        return true; // a block's data type is checked by the block
+    }
+    const char *required = requiredType(letter);
+    if (required != nullptr) {
+        fail(operation(), " Tag '%s' must be '%s'", s, required);
+        return false;
+    }
+    return true;
+}
+
+// The data type the resource needs, named as the refusal names it; null when the tag has it.
+const char *Parser::requiredType(char letter) const {
+    const bool anyWord = dataType_ == KDX_TYPE_SIGNED32 || dataType_ == KDX_TYPE_UNSIGNED32;
+    switch (letter) {
+    case 'I': case 'O': case 'F':
+        return dataType_ == KDX_TYPE_DIGITAL ? nullptr : "digital";
+    case 'R':
+        return dataType_ == KDX_TYPE_SIGNED32 ? nullptr : "32-bit signed";
+    case 'E':
+        return dataType_ == KDX_TYPE_FLOAT ? nullptr : "float";
+    case 'D': case 'Z':
+        return anyWord ? nullptr : "32-bit signed";
+    case 'C': case 'T': case 'B':
+        return anyWord ? nullptr : "32-bit unsigned";
+    case 'K': case 'S':
+        return dataType_ <= 2 ? nullptr : "16-bit unsigned";
+    default:
+        return nullptr;
+    }
+}
+
+// The resource's own range and the width of its values.
+bool Parser::fitResource(char letter) {
+    const char *s = text_.c_str();
+    const auto address = static_cast<std::uint32_t>(tag_.address);
+    switch (letter) {
+    case 'K':
+        tag_.valueWidth = 16;
+        if (address > kLastClockField) {
+            fail(operation(), " Tag '%s' index of time gate must be <= 7", s);
+            return false;
+        }
+        return true;
+    case 'S':
+        if (address > kLastCpu) {
+            fail(operation(), " Tag '%s' CPU no. status tag address must be <= %d", s, static_cast<int>(kLastCpu));
+            return false;
+        }
+        tag_.channel = kStatusTagChannel;
+        tag_.valueWidth = 16;
+        return true;
+    case 'I': case 'O': case 'F':
+        tag_.valueWidth = 16;
+        return true;
+    default:
+        return true;
+    }
 }
 
 bool Parser::parseBlockOffset() {
