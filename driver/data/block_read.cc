@@ -64,108 +64,154 @@ std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRe
     }
 }
 
+// The words of a register, counter, timer, display or data block tag; a bit tag gets its bit.
+std::uint16_t readWords(DriverContext &context, KdxBlockRecord &record, char letter) {
+    std::uint16_t result = kHostRefused;
+    if (letter == 'B') {
+        result = ReadDBItem(context, record, static_cast<std::uint32_t *>(record.values));
+    } else if (letter == 'D') {
+        result = ReadDisplayRegister(context, record, static_cast<std::int32_t *>(record.values));
+    } else {
+        result = ReadRTCData(context, record, letter, static_cast<std::int32_t *>(record.values));
+    }
+    if (result == 0 && isBitTag(record)) {
+        deliverBit(record);
+    }
+    return result;
+}
+
+// Registers read as FFP floating point ('E') or BCD ('Z'), delivered converted.
+std::uint16_t readConvertedRegisters(DriverContext &context, KdxBlockRecord &record, char letter) {
+    const std::uint32_t count = record.count;
+    if (count > kReadWorkElements) {
+        return kHostRefused;
+    }
+    std::int32_t work[kReadWorkElements] = {};
+    const std::uint16_t result = ReadRTCData(context, record, 'R', work);
+    if (result != 0) {
+        return result;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const auto raw = static_cast<std::uint32_t>(work[k]);
+        if (letter == 'E') {
+            const float value = FFPToIEEE(context, raw);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            put32(record, std::size_t{4} * k, bits);
+        } else {
+            put32(record, std::size_t{4} * k, static_cast<std::uint32_t>(decodeBcd(raw)));
+        }
+    }
+    return kHostOk;
+}
+
+// Inputs, outputs and flags: the library's '0'/'1' text, one 16-bit value per bit.
+std::uint16_t readBits(DriverContext &context, KdxBlockRecord &record, char letter) {
+    const std::uint32_t count = record.count;
+    if (count > kWorkCharacters) {
+        return kHostRefused;
+    }
+    char text[kWorkCharacters + 1] = {};
+    const std::uint16_t result = ReadIOFData(context, record, letter, text);
+    if (result != 0) {
+        return result;
+    }
+    text[kWorkCharacters] = '\0';
+    if (count == 1) {
+        put16(record, kSingleValueOffset, text[0] == '1' ? 1 : 0);
+    } else {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            put16(record, std::size_t{2} * k, text[k] == '1' ? 1 : 0);
+        }
+    }
+    return kHostOk;
+}
+
+// Fields of the controller clock from the tag's index on.
+std::uint16_t readClockFields(DriverContext &context, KdxBlockRecord &record) {
+    const std::uint32_t count = record.count;
+    ClockRecord clock{};
+    const std::uint16_t result = ReadClock(context, record, clock);
+    if (result != 0) {
+        return result;
+    }
+    std::uint16_t fields[8];
+    static_assert(sizeof fields == sizeof clock);
+    std::memcpy(fields, &clock, sizeof fields);
+    // Fields past the eighth do not exist: those elements are delivered as 0.
+    const auto field = [&](std::uint64_t index) -> std::uint16_t { return index < 8 ? fields[index] : 0; };
+    const auto first = static_cast<std::uint32_t>(record.tag.address);
+    if (count == 1) {
+        put16(record, kSingleValueOffset, field(first));
+    } else {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            put16(record, std::size_t{2} * k, field(std::uint64_t{first} + k));
+        }
+    }
+    return kHostOk;
+}
+
+std::uint16_t readCpuStatus(DriverContext &context, KdxBlockRecord &record) {
+    std::uint32_t status = 0;
+    const std::uint16_t result = ReadStatusRegister(context, record, &status);
+    if (result != 0) {
+        return result;
+    }
+    put32(record, 0, status);
+    put16(record, kSingleValueOffset, static_cast<std::uint16_t>(status & 0xFFFFu));
+    return kHostOk;
+}
+
 std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char letter) {
     if (record.values == nullptr || record.count == 0) {
         return kHostRefused; // nowhere to put a value
     }
-    const std::uint32_t count = record.count;
     switch (letter) {
-    case 'B': {
-        const std::uint16_t result = ReadDBItem(context, record, static_cast<std::uint32_t *>(record.values));
-        if (result == 0 && isBitTag(record)) {
-            deliverBit(record);
-        }
-        return result;
-    }
-    case 'C': case 'T': case 'R': {
-        const std::uint16_t result = ReadRTCData(context, record, letter, static_cast<std::int32_t *>(record.values));
-        if (result == 0 && isBitTag(record)) {
-            deliverBit(record);
-        }
-        return result;
-    }
-    case 'D': {
-        const std::uint16_t result = ReadDisplayRegister(context, record, static_cast<std::int32_t *>(record.values));
-        if (result == 0 && isBitTag(record)) {
-            deliverBit(record);
-        }
-        return result;
-    }
-    case 'E': case 'Z': {
-        if (count > kReadWorkElements) {
-            return kHostRefused;
-        }
-        std::int32_t work[kReadWorkElements] = {};
-        const std::uint16_t result = ReadRTCData(context, record, 'R', work);
-        if (result != 0) {
-            return result;
-        }
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const auto raw = static_cast<std::uint32_t>(work[k]);
-            if (letter == 'E') {
-                const float value = FFPToIEEE(context, raw);
-                std::uint32_t bits = 0;
-                std::memcpy(&bits, &value, sizeof bits);
-                put32(record, std::size_t{4} * k, bits);
-            } else {
-                put32(record, std::size_t{4} * k, static_cast<std::uint32_t>(decodeBcd(raw)));
-            }
-        }
-        return kHostOk;
-    }
-    case 'I': case 'O': case 'F': {
-        if (count > kWorkCharacters) {
-            return kHostRefused;
-        }
-        char text[kWorkCharacters + 1] = {};
-        const std::uint16_t result = ReadIOFData(context, record, letter, text);
-        if (result != 0) {
-            return result;
-        }
-        text[kWorkCharacters] = '\0';
-        if (count == 1) {
-            put16(record, kSingleValueOffset, text[0] == '1' ? 1 : 0);
-        } else {
-            for (std::uint32_t k = 0; k < count; ++k) {
-                put16(record, std::size_t{2} * k, text[k] == '1' ? 1 : 0);
-            }
-        }
-        return kHostOk;
-    }
-    case 'K': {
-        ClockRecord clock{};
-        const std::uint16_t result = ReadClock(context, record, clock);
-        if (result != 0) {
-            return result;
-        }
-        std::uint16_t fields[8];
-        static_assert(sizeof fields == sizeof clock);
-        std::memcpy(fields, &clock, sizeof fields);
-        // Fields past the eighth do not exist: those elements are delivered as 0.
-        const auto field = [&](std::uint64_t index) -> std::uint16_t { return index < 8 ? fields[index] : 0; };
-        const auto first = static_cast<std::uint32_t>(record.tag.address);
-        if (count == 1) {
-            put16(record, kSingleValueOffset, field(first));
-        } else {
-            for (std::uint32_t k = 0; k < count; ++k) {
-                put16(record, std::size_t{2} * k, field(std::uint64_t{first} + k));
-            }
-        }
-        return kHostOk;
-    }
-    case 'S': {
-        std::uint32_t status = 0;
-        const std::uint16_t result = ReadStatusRegister(context, record, &status);
-        if (result != 0) {
-            return result;
-        }
-        put32(record, 0, status);
-        put16(record, kSingleValueOffset, static_cast<std::uint16_t>(status & 0xFFFFu));
-        return kHostOk;
-    }
+    case 'B': case 'C': case 'T': case 'R': case 'D':
+        return readWords(context, record, letter);
+    case 'E': case 'Z':
+        return readConvertedRegisters(context, record, letter);
+    case 'I': case 'O': case 'F':
+        return readBits(context, record, letter);
+    case 'K':
+        return readClockFields(context, record);
+    case 'S':
+        return readCpuStatus(context, record);
     default:
         return kHostRefused;
     }
+}
+
+// A status tag's TagAddress carries no channel: its address text names it. False after the
+// line that says why it names none.
+bool statusTagChannel(DriverContext &context, LazyTagText &text, int number, int &channel) {
+    const TextChannelResult named = channelFromText(context, text.get());
+    switch (named.outcome) {
+    case TextChannel::Found:
+        channel = named.channel;
+        return true;
+    case TextChannel::ReferenceNotFound:
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' Reference char '%c' not found", number,
+            text.c_str(), text.get().at(0));
+        return false;
+    case TextChannel::NotDefined:
+        if (context.singleReferenceChar != 0) {
+            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station '%d' not defined via init file",
+                number, text.c_str(), named.channel);
+        } else {
+            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' channel '%d' not defined via init file",
+                number, text.c_str(), named.channel);
+        }
+        return false;
+    case TextChannel::InvalidStation:
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' invalid station address", number, text.c_str());
+        return false;
+    case TextChannel::StationExceeds:
+        log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station address exceeds '%d'", number,
+            text.c_str(), kLastChannel);
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -187,35 +233,9 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
     const char subLetter = address::subLetterOf(record.tag.kind);
     int channel = tagChannel(record);
 
-    if (address::wholeKindOf(record.tag.kind) == address::kindOf('S')) {
-        // A status tag's TagAddress carries no channel: its address text names it.
-        const TextChannelResult named = channelFromText(*context, text.get());
-        switch (named.outcome) {
-        case TextChannel::Found:
-            channel = named.channel;
-            break;
-        case TextChannel::ReferenceNotFound:
-            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' Reference char '%c' not found", number,
-                text.c_str(), text.get().at(0));
-            return kHostRefused;
-        case TextChannel::NotDefined:
-            if (context->singleReferenceChar != 0) {
-                log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station '%d' not defined via init file",
-                    number, text.c_str(), named.channel);
-            } else {
-                log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' channel '%d' not defined via init file",
-                    number, text.c_str(), named.channel);
-            }
-            return kHostRefused;
-        case TextChannel::InvalidStation:
-            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' invalid station address", number,
-                text.c_str());
-            return kHostRefused;
-        case TextChannel::StationExceeds:
-            log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' station address exceeds '%d'", number,
-                text.c_str(), kLastChannel);
-            return kHostRefused;
-        }
+    if (address::wholeKindOf(record.tag.kind) == address::kindOf('S') &&
+        !statusTagChannel(*context, text, number, channel)) {
+        return kHostRefused;
     }
     if (!isChannelNumber(channel)) {
         return finish(kHostRefused); // no channel of the configuration file
