@@ -242,31 +242,29 @@ bool BrowseModel::initialise(const char *address) {
     return true;
 }
 
+// The address being preset, cut as the grammar cuts it: the channel part of p characters, the
+// resource letter, n address digits (A = p + 1 + n characters) and what follows.
+struct BrowseModel::Preset {
+    Preset(const char *address, const CTvxDrv &driver, int digits)
+        : text(address, true), view(text.view()), p(driver.singleReferenceChar != 0 ? 1 : kChannelDigits), n(digits),
+          plainLength(p + 1 + static_cast<std::size_t>(digits)) {}
+
+    long number(std::size_t position, int width) const {
+        return static_cast<long>(readUnsignedField(view, position, width).value_or(0) & 0xFFFFu);
+    }
+    long address(std::size_t after = 0) const { return number(p + 1 + after, n); }
+
+    const TagText text;
+    const std::string_view view;
+    const std::size_t p;
+    const int n;
+    const std::size_t plainLength;
+};
+
 void BrowseModel::preset(const char *address) {
-    const TagText s(address, true);
-    const std::string_view view = s.view();
-    const bool singleReferenceChar = driver_.singleReferenceChar != 0;
-    const std::size_t p = singleReferenceChar ? 1 : kChannelDigits;
-    const int n = addressDigits();
-    const std::size_t plainLength = p + 1 + static_cast<std::size_t>(n);
-
-    int channel = -1;
-    if (singleReferenceChar) {
-        if (driver_.context != nullptr) {
-            channel = FindChannelByReference(*driver_.context, address[0]); // as written, not upper-cased
-        }
-    } else if (const auto number = readNumberField(view, 0, kChannelDigits)) {
-        channel = *number;
-    }
-    const std::string channelPrefix = printed("%03d", channel);
-    for (std::size_t i = 0; i < channelEntries_.size(); ++i) {
-        if (channel >= 0 && startsWith(channelEntries_[i], channelPrefix)) {
-            channelSelection_ = static_cast<int>(i);
-            break;
-        }
-    }
-
-    const char letter = s.at(p);
+    const Preset form(address, driver_, addressDigits());
+    presetChannel(address, form);
+    const char letter = form.text.at(form.p);
     for (std::size_t i = 0; i < resourceEntries_.size(); ++i) {
         if (resourceEntries_[i][0] == letter) {
             resourceSelection_ = static_cast<int>(i);
@@ -274,92 +272,35 @@ void BrowseModel::preset(const char *address) {
         }
     }
 
-    auto number = [&](std::size_t position, int width) -> long {
-        return static_cast<long>(readUnsignedField(view, position, width).value_or(0) & 0xFFFFu);
-    };
-    auto selectSubType = [&](std::string_view prefix) {
-        for (std::size_t i = 0; i < subTypeEntries_.size(); ++i) {
-            if (startsWith(subTypeEntries_[i], prefix)) {
-                subTypeSelection_ = static_cast<int>(i);
-                return;
-            }
-        }
-    };
     bool timeStampBuffer = false;
-
     switch (letter) {
     case 'B':
-        enable(BrowseControl::AddressField);
-        enable(BrowseControl::AddressSpin);
-        enable(BrowseControl::OffsetField);
-        enable(BrowseControl::OffsetSpin);
-        setText(BrowseField::Address, format(BrowseField::Address, number(p + 1, n)));
-        if (s.length == plainLength + kOffsetDigits || s.length == plainLength + kOffsetDigits + kBitDigits) {
-            setText(BrowseField::Offset, format(BrowseField::Offset, number(plainLength, kOffsetDigits)));
-        }
+        presetBlock(form);
         break;
     case 'C':
     case 'D':
     case 'R':
     case 'T':
-        if (s.length == plainLength + kBitDigits) {
-            enable(BrowseControl::BitField);
-            enable(BrowseControl::BitSpin);
-            bitChecked_ = true;
-            setText(BrowseField::Bit, format(BrowseField::Bit, number(s.length - kBitDigits, kBitDigits)));
-        }
-        [[fallthrough]];
     case 'E':
     case 'Z':
-        enable(BrowseControl::BitBox);
-        [[fallthrough]];
     case 'F':
     case 'I':
     case 'O':
     case 'S':
-        enable(BrowseControl::AddressField);
-        enable(BrowseControl::AddressSpin);
-        setText(BrowseField::Address, format(BrowseField::Address, number(p + 1, n)));
+        presetWord(form, letter);
         break;
     case 'K':
         fillSubTypes('K');
         enable(BrowseControl::SubTypeList);
         // The entries carry four digits: with long addressing no entry begins with five.
-        selectSubType(format(BrowseField::Address, number(p + 1, n)));
+        selectSubType(format(BrowseField::Address, form.address()));
         break;
     case 'M':
-        fillSubTypes('M');
-        enable(BrowseControl::SubTypeList);
-        if (startsWith(s.tail(p + 1), kTimeStamp)) {
-            timeStampBuffer = true;
-            enable(BrowseControl::AddressField);
-            enable(BrowseControl::AddressSpin);
-            setText(BrowseField::Address, format(BrowseField::Address, number(p + 1 + kTimeStamp.size(), n)));
-            selectSubType(kTimeStamp);
-        } else {
-            const std::string_view word = s.tail(p + 1);
-            for (std::size_t i = 0; i < subTypeEntries_.size(); ++i) {
-                if (startsWith(subTypeEntries_[i], word) && !word.empty()) {
-                    subTypeSelection_ = static_cast<int>(i);
-                    break;
-                }
-            }
-        }
+        timeStampBuffer = presetModem(form);
         break;
-    case 'X': {
-        fillSubTypes('X');
-        enable(BrowseControl::SubTypeList);
-        const char kind = s.at(p + 1);
-        if (kind == 'R' || kind == 'S') {
-            timeStampBuffer = true;
-            enable(BrowseControl::AddressField);
-            enable(BrowseControl::AddressSpin);
-            setText(BrowseField::Address, format(BrowseField::Address, number(p + 2, n)));
-        }
-        const char prefix[] = {kind, ':', '\0'};
-        selectSubType(prefix);
+    case 'X':
+        timeStampBuffer = presetSpecial(form);
         break;
-    }
     default:
         break;
     }
@@ -376,6 +317,100 @@ void BrowseModel::preset(const char *address) {
     }
     writeRangeLabel(BrowseField::Address);
     writeRangeLabel(BrowseField::Offset);
+}
+
+void BrowseModel::presetChannel(const char *address, const Preset &form) {
+    int channel = -1;
+    if (driver_.singleReferenceChar != 0) {
+        if (driver_.context != nullptr) {
+            channel = FindChannelByReference(*driver_.context, address[0]); // as written, not upper-cased
+        }
+    } else if (const auto number = readNumberField(form.view, 0, kChannelDigits)) {
+        channel = *number;
+    }
+    const std::string channelPrefix = printed("%03d", channel);
+    for (std::size_t i = 0; i < channelEntries_.size(); ++i) {
+        if (channel >= 0 && startsWith(channelEntries_[i], channelPrefix)) {
+            channelSelection_ = static_cast<int>(i);
+            break;
+        }
+    }
+}
+
+void BrowseModel::presetBlock(const Preset &form) {
+    enable(BrowseControl::AddressField);
+    enable(BrowseControl::AddressSpin);
+    enable(BrowseControl::OffsetField);
+    enable(BrowseControl::OffsetSpin);
+    setText(BrowseField::Address, format(BrowseField::Address, form.address()));
+    const std::size_t length = form.text.length;
+    if (length == form.plainLength + kOffsetDigits || length == form.plainLength + kOffsetDigits + kBitDigits) {
+        setText(BrowseField::Offset, format(BrowseField::Offset, form.number(form.plainLength, kOffsetDigits)));
+    }
+}
+
+// A resource of numbered elements: the words with a bit form, the registers with a bit box and
+// the rest with an address only.
+void BrowseModel::presetWord(const Preset &form, char letter) {
+    const bool bitForm = letter == 'C' || letter == 'D' || letter == 'R' || letter == 'T';
+    if (bitForm && form.text.length == form.plainLength + kBitDigits) {
+        enable(BrowseControl::BitField);
+        enable(BrowseControl::BitSpin);
+        bitChecked_ = true;
+        setText(BrowseField::Bit, format(BrowseField::Bit, form.number(form.text.length - kBitDigits, kBitDigits)));
+    }
+    if (bitForm || letter == 'E' || letter == 'Z') {
+        enable(BrowseControl::BitBox);
+    }
+    enable(BrowseControl::AddressField);
+    enable(BrowseControl::AddressSpin);
+    setText(BrowseField::Address, format(BrowseField::Address, form.address()));
+}
+
+// True for a modem TIMESTAMP tag, whose address is a buffer number.
+bool BrowseModel::presetModem(const Preset &form) {
+    fillSubTypes('M');
+    enable(BrowseControl::SubTypeList);
+    const std::string_view word = form.text.tail(form.p + 1);
+    if (startsWith(word, kTimeStamp)) {
+        enable(BrowseControl::AddressField);
+        enable(BrowseControl::AddressSpin);
+        setText(BrowseField::Address, format(BrowseField::Address, form.address(kTimeStamp.size())));
+        selectSubType(kTimeStamp);
+        return true;
+    }
+    for (std::size_t i = 0; i < subTypeEntries_.size(); ++i) {
+        if (startsWith(subTypeEntries_[i], word) && !word.empty()) {
+            subTypeSelection_ = static_cast<int>(i);
+            break;
+        }
+    }
+    return false;
+}
+
+// True for the time-stamp read and status tags, whose address is a buffer number.
+bool BrowseModel::presetSpecial(const Preset &form) {
+    fillSubTypes('X');
+    enable(BrowseControl::SubTypeList);
+    const char kind = form.text.at(form.p + 1);
+    const bool timeStampBuffer = kind == 'R' || kind == 'S';
+    if (timeStampBuffer) {
+        enable(BrowseControl::AddressField);
+        enable(BrowseControl::AddressSpin);
+        setText(BrowseField::Address, format(BrowseField::Address, form.address(1)));
+    }
+    const char prefix[] = {kind, ':', '\0'};
+    selectSubType(prefix);
+    return timeStampBuffer;
+}
+
+void BrowseModel::selectSubType(std::string_view prefix) {
+    for (std::size_t i = 0; i < subTypeEntries_.size(); ++i) {
+        if (startsWith(subTypeEntries_[i], prefix)) {
+            subTypeSelection_ = static_cast<int>(i);
+            return;
+        }
+    }
 }
 
 void BrowseModel::chooseChannel(int index) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,14 @@ private:
     void fillSubTypes(char letter);
     const std::string *chosenSubType() const;
     bool check(BrowseField field);
+    struct Preset;
     void preset(const char *address);
+    void presetChannel(const char *address, const Preset &form);
+    void presetBlock(const Preset &form);
+    void presetWord(const Preset &form, char letter);
+    bool presetModem(const Preset &form);
+    bool presetSpecial(const Preset &form);
+    void selectSubType(std::string_view prefix);
 
     const CTvxDrv &driver_;
     MessageSink show_;
