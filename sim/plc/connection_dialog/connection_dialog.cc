@@ -135,6 +135,24 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     columns->addLayout(right);
     layout->addLayout(columns);
 
+    left->addWidget(stationGroup(setup));
+    left->addWidget(serialGroup(setup));
+    left->addStretch(1);
+    right->addWidget(networkGroup(setup));
+    right->addWidget(profibusGroup(setup));
+    right->addWidget(modemGroup(setup));
+    right->addStretch(1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ConnectionDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ConnectionDialog::reject);
+    layout->addWidget(buttons);
+
+    connect(m_port, &QComboBox::currentIndexChanged, this, [this]() { portChanged(); });
+    portChanged();
+}
+
+QGroupBox *ConnectionDialog::stationGroup(const TmxChannelSetup &setup) {
     auto *station = new QGroupBox(QStringLiteral("Controller"), this);
     auto *stationForm = new QFormLayout(station);
     m_olanStation = spin(station, "olanStation", 0, 65535, setup.olanStation);
@@ -152,8 +170,10 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     stationForm->addRow(QStringLiteral("Time-out:"), m_timeout);
     stationForm->addRow(QStringLiteral("Channel name:"), m_channelName);
     stationForm->addRow(QStringLiteral("Section:"), m_section);
-    left->addWidget(station);
+    return station;
+}
 
+QGroupBox *ConnectionDialog::serialGroup(const TmxChannelSetup &setup) {
     m_serial = new QGroupBox(QStringLiteral("Serial line"), this);
     auto *serialForm = new QFormLayout(m_serial);
     m_device = spin(m_serial, "device", 0, 256, setup.device);
@@ -183,9 +203,10 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     serialForm->addRow(QStringLiteral("Ts delay:"), m_tsDelay);
     serialForm->addRow(QStringLiteral("Tn delay:"), m_tnDelay);
     serialForm->addRow(QString(), m_dontClose);
-    left->addWidget(m_serial);
-    left->addStretch(1);
+    return m_serial;
+}
 
+QGroupBox *ConnectionDialog::networkGroup(const TmxChannelSetup &setup) {
     m_network = new QGroupBox(QStringLiteral("TCP/IP"), this);
     auto *networkForm = new QFormLayout(m_network);
     m_ipAddress = new QLineEdit(dotted(setup.ipAddress), m_network);
@@ -197,8 +218,10 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     networkForm->addRow(QStringLiteral("IP address:"), m_ipAddress);
     networkForm->addRow(QStringLiteral("TCP port:"), m_tcpPort);
     networkForm->addRow(QString(), m_dovo);
-    right->addWidget(m_network);
+    return m_network;
+}
 
+QGroupBox *ConnectionDialog::profibusGroup(const TmxChannelSetup &setup) {
     m_profibus = new QGroupBox(QStringLiteral("Profi-Olan"), this);
     auto *profibusForm = new QFormLayout(m_profibus);
     m_fdlStation = spin(m_profibus, "fdlStation", 0, 65535, setup.fdlStation);
@@ -209,8 +232,10 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     profibusForm->addRow(QStringLiteral("Source SAP:"), m_srcSap);
     profibusForm->addRow(QStringLiteral("Destination SAP:"), m_dstSap);
     profibusForm->addRow(QStringLiteral("Broadcast SAP:"), m_bDstSap);
-    right->addWidget(m_profibus);
+    return m_profibus;
+}
 
+QGroupBox *ConnectionDialog::modemGroup(const TmxChannelSetup &setup) {
     m_modem = new QGroupBox(QStringLiteral("Modem"), this);
     auto *modemForm = new QFormLayout(m_modem);
     m_useModem = check(m_modem, "useModem", QStringLiteral("Connect through a modem"), setup.useModem != 0);
@@ -231,16 +256,7 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     modemForm->addRow(QString(), m_useDialing);
     modemForm->addRow(QStringLiteral("Dial retries:"), m_dialRetry);
     modemForm->addRow(QString(), m_autoAnswer);
-    right->addWidget(m_modem);
-    right->addStretch(1);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ConnectionDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ConnectionDialog::reject);
-    layout->addWidget(buttons);
-
-    connect(m_port, &QComboBox::currentIndexChanged, this, [this]() { portChanged(); });
-    portChanged();
+    return m_modem;
 }
 
 int ConnectionDialog::port() const { return m_port->currentData().toInt(); }

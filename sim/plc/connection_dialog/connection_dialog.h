@@ -34,6 +34,12 @@ public:
     void accept() override;
 
 private:
+    // The groups of controls, each filled from the setup; the constructor lays them out.
+    QGroupBox *stationGroup(const TmxChannelSetup &setup);
+    QGroupBox *serialGroup(const TmxChannelSetup &setup);
+    QGroupBox *networkGroup(const TmxChannelSetup &setup);
+    QGroupBox *profibusGroup(const TmxChannelSetup &setup);
+    QGroupBox *modemGroup(const TmxChannelSetup &setup);
     void portChanged();
     int port() const;
 
