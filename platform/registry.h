@@ -30,6 +30,9 @@ struct RegistryValue {
     std::string text() const;       // the string (or the bytes as characters)
 };
 
+// The environment variable that names the registry file.
+inline constexpr const char *kRegistryFileVariable = "KDX_REGISTRY_FILE";
+
 // The file the registry lives in (from the environment at each call).
 std::string registryFilePath();
 // Makes this process, and every library in it, use `path` as the registry file from now on

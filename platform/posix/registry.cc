@@ -21,7 +21,6 @@ namespace platform {
 namespace {
 
 constexpr const char *kDefaultRegistryFile = "/etc/kdx/registry.txt";
-constexpr const char *kRegistryFileVariable = "KDX_REGISTRY_FILE";
 constexpr std::size_t kRegistrySizeLimit = 16u * 1024 * 1024;
 constexpr long kSuccess = 0;
 constexpr long kNotFound = 2;
