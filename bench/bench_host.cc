@@ -2,24 +2,26 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 
+#include "common/single_load_guard.h"
+#include "platform/environment.h"
 #include "platform/filesystem.h"
+#include "platform/library.h"
+#include "platform/path.h"
+#include "platform/registry.h"
 #include "sim/kernel/tvxsim.h"
 
 namespace kdxbench {
 namespace {
 
 std::string binDirectoryOfProgram() {
-    if (const char *dir = std::getenv("KDX_BIN_DIR"); dir != nullptr && dir[0] != '\0') return dir;
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
+    if (const auto dir = platform::environmentVariable("KDX_BIN_DIR"); dir && !dir->empty()) return *dir;
+    const std::string self = platform::modulePath(reinterpret_cast<const void *>(&binDirectoryOfProgram));
+    return self.empty() ? std::string(".") : platform::directoryOf(self);
 }
 
 std::string clientNameOf(std::uint32_t number) {
@@ -41,11 +43,11 @@ BenchHost::BenchHost() : binDirectory_(binDirectoryOfProgram()) {
     platform::setCurrentDirectory(workDirectory_);
     // An empty registry: the driver takes the library by bare name, which finds bin/VektDll.Dll,
     // the copy loaded here.
-    ::setenv("KDX_REGISTRY_FILE", (workDirectory_ + "/registry.txt").c_str(), 1);
+    platform::useRegistryFile(workDirectory_ + "/registry.txt");
     // A single-load guard of this build's own, as the tests have: another copy of the suite in
     // use on the machine would otherwise make the library refuse to start.
-    ::setenv("VEKTCOM_MEMORY_MAP_NAME",
-             ("VektComBench-" + std::to_string(std::hash<std::string>{}(binDirectory_))).c_str(), 0);
+    platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable,
+                                     "VektComBench-" + std::to_string(std::hash<std::string>{}(binDirectory_)), false);
     library_ = platform::loadLibrary(binDirectory_ + "/VektDll.Dll");
     if (library_ == nullptr) throw std::runtime_error("cannot load VektDll.Dll: " + platform::lastLoadError());
     plant_ = std::make_unique<tmxsim::Control>(library_);

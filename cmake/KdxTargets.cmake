@@ -22,7 +22,8 @@ endfunction()
 function(kdx_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # kdx_platform for test_environment.cc.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kdx_platform GTest::gtest GTest::gmock GTest::gtest_main)
   # VektCom's single-load guard is machine-wide: each build tree's tests use a block of their
   # own, so two build trees (or a running demo) never refuse each other's copy.
   string(MD5 tree_hash "${CMAKE_BINARY_DIR}")

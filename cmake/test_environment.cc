@@ -1,8 +1,9 @@
 // Linked into every test program: the environment the build gives its tests (the bin directory,
 // the build tree's own VektCom guard block, suite settings), applied before anything runs, so
 // a test program started by hand behaves as under CTest. A variable already set is kept.
-#include <cstdlib>
 #include <string>
+
+#include "platform/environment.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct TestEnvironment {
             const std::string entry = entries.substr(start, end - start);
             const std::size_t equals = entry.find('=');
             if (equals != std::string::npos && equals > 0)
-                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 0);
+                platform::setEnvironmentVariable(entry.substr(0, equals), entry.substr(equals + 1), false);
             start = end + 1;
         }
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/single_load_guard.h"
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/kernel.h"
@@ -24,9 +25,11 @@
 #include "driver/remote/time_stamp_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
+#include "platform/environment.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/kernel/tvxsim.h"
+#include "sim/plc/plant.h"
 #include "sim/plc/tmxsim.hpp"
 #include "tools/kdxhost/request.h"
 
@@ -167,7 +170,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     kdxfuzz::InScratchDir inScratch;
     // VektCom's single-load guard is machine-wide: a block of this process's own.
     const std::string guard = "VektComFuzz-" + std::to_string(platform::currentProcessId());
-    ::setenv("VEKTCOM_MEMORY_MAP_NAME", guard.c_str(), 1);
+    platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable, guard);
 
     // The library pair by path first, so that the driver's loads find these copies.
     const platform::LibraryHandle library = platform::loadLibrary(kdxfuzz::binDir() + "/VektDll.Dll");
@@ -177,7 +180,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     FUZZ_CHECK(g_controllers->bound());
     const std::string plant = kdxfuzz::scratchDir() + "/TmxPlant.ini";
     kdxfuzz::writeFile(plant, "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n");
-    ::setenv("TMX_PLANT_FILE", plant.c_str(), 1);
+    platform::setEnvironmentVariable(vektdll::kPlantFileVariable, plant);
     FUZZ_CHECK(g_controllers->loadPlant(plant) == TMXSIM_OK);
 
     kdxfuzz::writeFile("KDXLMR01.INT", "[General]\nVEKT=" + kdxfuzz::binDir() + "\n[Ch001]\nRef=A\nOlanStation=1\n");

@@ -1,24 +1,24 @@
 // What VektCom.Dll shows to the outside: its own exports and nothing of what it is built from.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <string>
+
+#include "platform/environment.h"
+#include "platform/library.h"
 
 namespace {
 
 class Exports : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char *dir = std::getenv("KDX_BIN_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : ".") + "/VektCom.Dll";
-        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
+        const std::string path = platform::environmentVariable("KDX_BIN_DIR").value_or(".") + "/VektCom.Dll";
+        library_ = platform::loadLibrary(path);
+        ASSERT_NE(library_, nullptr) << platform::lastLoadError();
     }
     void TearDown() override {
-        if (library_ != nullptr) dlclose(library_);
+        if (library_ != nullptr) platform::freeLibrary(library_);
     }
-    void *library_ = nullptr;
+    platform::LibraryHandle library_ = nullptr;
 };
 
 TEST_F(Exports, ContractNamesAreExported) {
@@ -28,7 +28,7 @@ TEST_F(Exports, ContractNamesAreExported) {
           "_ZN11CComCounterC1Ev", "_ZN11CComCounteraSERKS_", "_ZN11CComCounter12GetTickCountEv",
           "_ZN11CComTimeoutC1Em", "_ZN11CComTimeoutaSERKS_", "_ZN11CComTimeout7RestartEm",
           "_ZNK11CComTimeout9RemainderEv"}) {
-        EXPECT_NE(dlsym(library_, name), nullptr) << name;
+        EXPECT_NE(platform::findSymbol(library_, name), nullptr) << name;
     }
 }
 
@@ -39,7 +39,7 @@ TEST_F(Exports, InternalsStayHidden) {
          {"_ZN7vektcom11attachGuardEv", "_ZN7vektcom20samePathIgnoringCaseEPKcS1_",
           "_ZN8platform11tickCountMsEv",
           "_ZN8platform11loadLibraryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"}) {
-        EXPECT_EQ(dlsym(library_, name), nullptr) << name;
+        EXPECT_EQ(platform::findSymbol(library_, name), nullptr) << name;
     }
 }
 

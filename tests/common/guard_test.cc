@@ -3,25 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 #include "common/single_load_guard.h"
 #include "common/vektcom.h"
+#include "platform/environment.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -30,70 +24,25 @@ namespace {
 // Generous: a loaded machine (or a sanitizer build) may be slow to start a process.
 constexpr int kReplyWaitMs = 30000;
 
-std::string binDirectory() {
-    const char *dir = std::getenv("KDX_BIN_DIR");
-    return dir != nullptr ? std::string(dir) : std::string(".");
-}
+std::string binDirectory() { return platform::environmentVariable("KDX_BIN_DIR").value_or("."); }
 
-// One probe process with pipes to its stdin, stdout and stderr.
+std::string probeProgram() { return binDirectory() + "/vektcom_probe"; }
+
+// One probe process, talked to through its standard streams.
 class Probe {
 public:
     Probe(const std::string &library, const std::string &mapName) {
-        int in[2], out[2], err[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return;
-        }
-        const std::string program = binDirectory() + "/vektcom_probe";
-        std::vector<std::string> environment;
-        for (char **entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            // No graphical session: the message boxes go to stderr.
-            if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-                text.rfind(std::string(vektcom::kMemoryMapNameVariable) + "=", 0) == 0) {
-                continue;
-            }
-            environment.push_back(text);
-        }
-        environment.push_back(std::string(vektcom::kMemoryMapNameVariable) + "=" + mapName);
-        std::vector<char *> envp;
-        for (std::string &text : environment) envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::string argument0 = program;
-        std::string argument1 = library;
-        char *argv[] = {argument0.data(), argument1.data(), nullptr};
-
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            execve(program.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
-        errorsFromChild_ = err[0];
-        if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+        std::string error;
+        // No graphical session: the message boxes go to stderr.
+        process_ = platform::ChildProcess::start(probeProgram(), {library},
+                                                 {{"DISPLAY", std::nullopt},
+                                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                                  {vektcom::kMemoryMapNameVariable, mapName}},
+                                                 &error);
+        if (process_ == nullptr) ADD_FAILURE() << error;
     }
 
-    ~Probe() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {toChild_, fromChild_, errorsFromChild_}) {
-            if (fd >= 0) close(fd);
-        }
-    }
-
-    Probe(const Probe &) = delete;
-    Probe &operator=(const Probe &) = delete;
-
-    pid_t pid() const { return pid_; }
+    std::int32_t pid() const { return process_ != nullptr ? process_->id() : -1; }
 
     // The next line of the probe's stdout; empty at its end or after the wait limit.
     std::string readLine() {
@@ -104,64 +53,47 @@ public:
                 pending_.erase(0, end + 1);
                 return line;
             }
-            if (!readSome(fromChild_, pending_)) return {};
+            if (process_ == nullptr || !process_->readOutput(pending_, kReplyWaitMs)) return {};
         }
     }
 
     std::string command(const std::string &line) {
-        const std::string text = line + "\n";
-        if (write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return {};
+        if (process_ == nullptr || !process_->writeInput(line + "\n")) return {};
         return readLine();
     }
 
     // Lets the probe end by itself (its libraries unload as at any exit) and returns what it
     // wrote to stderr.
     std::string finish() {
-        const std::string text = "exit\n";
-        if (write(toChild_, text.data(), text.size()) < 0) ADD_FAILURE() << "probe gone early";
-        close(toChild_);
-        toChild_ = -1;
+        if (process_ == nullptr) return {};
+        if (!process_->writeInput("exit\n")) ADD_FAILURE() << "probe gone early";
+        process_->closeInput();
         std::string errors;
-        while (readSome(errorsFromChild_, errors)) {
+        while (process_->readErrors(errors, kReplyWaitMs)) {
         }
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+        EXPECT_EQ(process_->wait(), 0) << "probe's exit code";
         return errors;
     }
 
     // Ends the probe without giving it any chance to clean up.
     void crash() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        if (process_ != nullptr) process_->kill();
     }
 
 private:
-    static bool readSome(int fd, std::string &into) {
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, kReplyWaitMs) <= 0) return false;
-        char buffer[4096];
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count <= 0) return false;
-        into.append(buffer, static_cast<std::size_t>(count));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    int fromChild_ = -1;
-    int errorsFromChild_ = -1;
+    std::unique_ptr<platform::ChildProcess> process_;
     std::string pending_;
 };
 
-// A process id that no process has any more.
-pid_t deadProcessId() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
+// A process id that no process has any more: a probe started without its argument ends at once.
+std::int32_t deadProcessId() {
+    auto process = platform::ChildProcess::start(probeProgram(), {});
+    if (process == nullptr) {
+        ADD_FAILURE() << "cannot start " << probeProgram();
+        return 0;
+    }
+    process->wait();
+    return process->id();
 }
 
 std::string refusalText(const std::string &loaded, const std::string &loading) {
@@ -172,14 +104,12 @@ std::string refusalText(const std::string &loaded, const std::string &loading) {
 // Copies of the library in directories of their own and a block name of this test alone.
 class Guard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
-
     void SetUp() override {
         static std::atomic<int> counter{0};
-        mapName_ = "VektComTest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        char pattern[] = "/tmp/vektcom-guard-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = fs::canonical(pattern);
+        mapName_ = "VektComTest-" + std::to_string(platform::currentProcessId()) + "-" + std::to_string(++counter);
+        const std::string directory = platform::createUniqueDirectory("vektcom-guard-");
+        ASSERT_FALSE(directory.empty());
+        root_ = fs::canonical(directory);
         const fs::path original = fs::path(binDirectory()) / "VektCom.Dll";
         ASSERT_TRUE(fs::exists(original)) << original;
         // Copy and COPY differ only in letter case: two files with one path ignoring case.

@@ -1,29 +1,19 @@
 // ComDllMessageBox: to stderr without a graphical session, to the registered handler with one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "common/vektcom.h"
+#include "platform/environment.h"
 
 namespace {
 
-// Keeps the session variables and the handler as they were.
+// No graphical session to start with; the session variables and the handler are put back.
 class MessageBox : public ::testing::Test {
 protected:
-    void SetUp() override {
-        save("DISPLAY", display_);
-        save("WAYLAND_DISPLAY", wayland_);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        calls = 0;
-    }
-    void TearDown() override {
-        ComSetMessageBoxHandler(nullptr);
-        restore("DISPLAY", display_);
-        restore("WAYLAND_DISPLAY", wayland_);
-    }
+    void SetUp() override { calls = 0; }
+    void TearDown() override { ComSetMessageBoxHandler(nullptr); }
 
     static int recordingHandler(const char *caption, const char *text) {
         ++calls;
@@ -35,19 +25,8 @@ protected:
     static inline std::string shown;
 
 private:
-    static void save(const char *name, std::optional<std::string> &value) {
-        const char *current = std::getenv(name);
-        value = current != nullptr ? std::optional<std::string>(current) : std::nullopt;
-    }
-    static void restore(const char *name, const std::optional<std::string> &value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::optional<std::string> display_;
-    std::optional<std::string> wayland_;
+    platform::EnvironmentScope display_{"DISPLAY", std::nullopt};
+    platform::EnvironmentScope wayland_{"WAYLAND_DISPLAY", std::nullopt};
 };
 
 TEST_F(MessageBox, WithoutGraphicalSessionWritesCaptionAndTextToStderr) {
@@ -65,9 +44,9 @@ TEST_F(MessageBox, WithoutGraphicalSessionWritesCaptionAndTextToStderr) {
 TEST_F(MessageBox, GraphicalSessionShowsThroughTheHandler) {
     for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         SCOPED_TRACE(variable);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv(variable, ":99", 1);
+        platform::unsetEnvironmentVariable("DISPLAY");
+        platform::unsetEnvironmentVariable("WAYLAND_DISPLAY");
+        platform::setEnvironmentVariable(variable, ":99");
         calls = 0;
         ComSetMessageBoxHandler(&recordingHandler);
         ::testing::internal::CaptureStderr();
@@ -79,7 +58,7 @@ TEST_F(MessageBox, GraphicalSessionShowsThroughTheHandler) {
 }
 
 TEST_F(MessageBox, GraphicalSessionWithoutHandlerFallsBackToStderr) {
-    setenv("DISPLAY", ":99", 1);
+    platform::setEnvironmentVariable("DISPLAY", ":99");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ComDllMessageBox("VektCom", "Text"), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "VektCom\nText\n");

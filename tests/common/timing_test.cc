@@ -5,12 +5,11 @@
 #include <ostream>
 #include <thread>
 #include <vector>
-#include <sys/resource.h>
-#include <time.h>
 
 #include "common/vektcom.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "platform/thread_usage.h"
 
 namespace {
 
@@ -171,33 +170,31 @@ TEST(ComTimeout, RestartWithZeroKeepsTheDurationAndMeasuresAgain) {
     EXPECT_GT(timeout.Remainder(), 100u);
 }
 
-// What the calling thread spent during one delay: CPU time and voluntary context switches.
+// What the calling thread spent during one delay: CPU time and voluntary context switches (-1
+// where the system does not count them).
 struct DelayCost {
     double wallMs;
     double cpuMs;
     long voluntarySwitches;
 };
 
-double nowMs(clockid_t clock) {
-    timespec value{};
-    clock_gettime(clock, &value);
-    return static_cast<double>(value.tv_sec) * 1000.0 + static_cast<double>(value.tv_nsec) / 1e6;
-}
-
-long voluntarySwitches() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+double wallMs() {
+    return static_cast<double>(platform::highResolutionCounter()) * 1000.0 /
+           static_cast<double>(platform::highResolutionFrequency());
 }
 
 DelayCost measureDelay(std::uint32_t milliseconds) {
-    const long switchesBefore = voluntarySwitches();
-    const double wallBefore = nowMs(CLOCK_MONOTONIC);
-    const double cpuBefore = nowMs(CLOCK_THREAD_CPUTIME_ID);
+    platform::ThreadUsage before;
+    platform::ThreadUsage after;
+    EXPECT_TRUE(platform::currentThreadUsage(before));
+    const double wallBefore = wallMs();
     ComTickDelay(milliseconds);
-    const double cpuAfter = nowMs(CLOCK_THREAD_CPUTIME_ID);
-    const double wallAfter = nowMs(CLOCK_MONOTONIC);
-    return {wallAfter - wallBefore, cpuAfter - cpuBefore, voluntarySwitches() - switchesBefore};
+    const double wallAfter = wallMs();
+    EXPECT_TRUE(platform::currentThreadUsage(after));
+    const long switches = before.voluntarySwitches < 0
+                              ? -1
+                              : static_cast<long>(after.voluntarySwitches - before.voluntarySwitches);
+    return {wallAfter - wallBefore, after.cpuMs - before.cpuMs, switches};
 }
 
 // A spinning thread never gives the processor up by itself and burns about the delay in CPU
@@ -211,7 +208,9 @@ TEST(ComTickDelay, FiftyMillisecondsSpin) {
     for (int attempt = 0; attempt < 5 && mostCpu < kCpuBarMs; ++attempt) {
         const DelayCost cost = measureDelay(50);
         EXPECT_GE(cost.wallMs, 49.0);
-        EXPECT_EQ(cost.voluntarySwitches, 0) << "the 50 ms delay blocked";
+        if (cost.voluntarySwitches >= 0) {
+            EXPECT_EQ(cost.voluntarySwitches, 0) << "the 50 ms delay blocked";
+        }
         if (cost.cpuMs > mostCpu) mostCpu = cost.cpuMs;
     }
     EXPECT_GE(mostCpu, kCpuBarMs) << "the 50 ms delay did not burn CPU time";
@@ -222,7 +221,9 @@ TEST(ComTickDelay, FiftyOneMillisecondsSleep) {
     for (int attempt = 0; attempt < 3 && leastCpu >= kCpuBarMs; ++attempt) {
         const DelayCost cost = measureDelay(51);
         EXPECT_GE(cost.wallMs, 51.0);
-        EXPECT_GE(cost.voluntarySwitches, 1) << "the 51 ms delay never blocked";
+        if (cost.voluntarySwitches >= 0) {
+            EXPECT_GE(cost.voluntarySwitches, 1) << "the 51 ms delay never blocked";
+        }
         if (cost.cpuMs < leastCpu) leastCpu = cost.cpuMs;
     }
     EXPECT_LT(leastCpu, kCpuBarMs) << "the 51 ms delay burned CPU time";

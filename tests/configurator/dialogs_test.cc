@@ -14,6 +14,7 @@
 #include "configurator/help.h"
 #include "configurator/spin_boxes.h"
 #include "configurator/widgets/banner_label.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
 #include "qt_environment.h"
 #include "ui_about_dialog.h"
@@ -81,8 +82,8 @@ TEST_F(DialogTest, DriverNumberStartsAtOneAndAcceptsOnlyOneToThirtyTwo) {
 
 class DirectoryDialogTest : public DialogTest {
 protected:
-    void SetUp() override { ::setenv("KDX_REGISTRY_FILE", (directory.path() + "/registry.txt").c_str(), 1); }
-    void TearDown() override { ::unsetenv("KDX_REGISTRY_FILE"); }
+    void SetUp() override { platform::useRegistryFile(directory.path() + "/registry.txt"); }
+    void TearDown() override { platform::unsetEnvironmentVariable(platform::kRegistryFileVariable); }
     void install(const char *version, const std::string &path) {
         platform::registryWriteString(std::string("Software\\KELO-Marten\\QW7\\") + version + "\\Global", "AppsDir", path);
     }

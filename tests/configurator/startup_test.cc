@@ -8,6 +8,7 @@
 #include "configurator/startup.h"
 #include "library_fixture.h"
 #include "platform/filesystem.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
 #include "sim/plc/tmxsim.hpp"
 #include "working_directory.h"
@@ -48,11 +49,11 @@ const char kRestart[] =
 class LibraryLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("KDX_REGISTRY_FILE", (directory.path() + "/registry.txt").c_str(), 1);
+        platform::useRegistryFile(directory.path() + "/registry.txt");
         good = cfgtest::makeLibraryDirectory(directory.path() + "/vektdll");
         start = platform::currentDirectory();
     }
-    void TearDown() override { ::unsetenv("KDX_REGISTRY_FILE"); }
+    void TearDown() override { platform::unsetEnvironmentVariable(platform::kRegistryFileVariable); }
 
     cfg::StartupResult run(std::string &libraryDirectory) {
         cfg::ConfiguratorSettings settings(start);
@@ -261,7 +262,7 @@ TEST(ConfigurationFileSearch, TheLowestNumberWithAFileWins) {
 TEST(SuiteRegistry, InstalledVersionsAndTheirLimits) {
     cfgtest::WorkingDirectory directory;
     const std::string file = directory.path() + "/registry.txt";
-    ::setenv("KDX_REGISTRY_FILE", file.c_str(), 1);
+    platform::useRegistryFile(file);
     EXPECT_EQ(cfg::suiteDirectory("1.3"), "");
     platform::registryWriteString("Software\\KELO-Marten\\QW7\\1.3\\Global", "AppsDir", "/opt/qw7-13");
     platform::registryWriteString("Software\\KELO-Marten\\QW7\\1.4\\Global", "AppsDir", std::string(256, 'x'));
@@ -271,13 +272,15 @@ TEST(SuiteRegistry, InstalledVersionsAndTheirLimits) {
     EXPECT_EQ(cfg::suiteDirectory("1.5"), ""); // no "AppsDir"
     platform::registryWriteString("Software\\KELO-Marten\\QW7\\1.4\\Global", "AppsDir", std::string(255, 'x'));
     EXPECT_EQ(cfg::suiteDirectory("1.4"), std::string(255, 'x'));
-    ::unsetenv("KDX_REGISTRY_FILE");
+    platform::unsetEnvironmentVariable(platform::kRegistryFileVariable);
 }
 
 TEST(ConnectionDialogLibrary, DeclinesInAProcessWithoutADisplay) {
     // This program has no application object and, here, no display: the library must answer
     // "not accepted" instead of taking the process down.
-    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(variable);
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        platform::unsetEnvironmentVariable(variable);
+    }
     platform::LibraryHandle usr = platform::loadLibrary(cfgtest::variantDirectory("configurator-dialog") + "/VektUsr.Dll");
     ASSERT_NE(usr, nullptr) << platform::lastLoadError();
     const auto dialog = platform::findFunction<TmxConnectionDialogFunction>(usr, "TmxConnectionDialog");

@@ -16,6 +16,8 @@
 #include "configurator/dialogs.h"
 #include "configurator/main_window.h"
 #include "library_fixture.h"
+#include "platform/environment.h"
+#include "platform/registry.h"
 #include "qt_environment.h"
 #include "ui_directory_dialog.h"
 #include "ui_main_window.h"
@@ -64,14 +66,14 @@ inline std::string portsFile() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("KDX_REGISTRY_FILE", (directory.path() + "/registry.txt").c_str(), 1);
+        platform::useRegistryFile(directory.path() + "/registry.txt");
         library = cfgtest::makeLibraryDirectory(directory.path() + "/vektdll");
         // The program's table is never reset by the program; each test starts from the defaults.
         cfg::programErrorTable() = cfg::defaultErrorTable();
     }
     void TearDown() override {
         window.reset();
-        ::unsetenv("KDX_REGISTRY_FILE");
+        platform::unsetEnvironmentVariable(platform::kRegistryFileVariable);
     }
 
     void useLibrary(const std::string &path) {

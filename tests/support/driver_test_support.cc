@@ -9,10 +9,13 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/single_load_guard.h"
+#include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "sim/plc/plant.h"
 #include "tools/kdxhost/request.h"
 
 namespace kdxtest {
@@ -43,7 +46,7 @@ void keepGuardApart() {
     std::size_t hash = std::hash<std::string>{}(bin);
     char name[64];
     std::snprintf(name, sizeof name, "VektComDriverTests-%zx", hash);
-    ::setenv("VEKTCOM_MEMORY_MAP_NAME", name, 0);
+    platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable, name, false);
 }
 
 bool startsWith(const std::string &text, const std::string &prefix) {
@@ -53,8 +56,8 @@ bool startsWith(const std::string &text, const std::string &prefix) {
 } // namespace
 
 std::string binDir() {
-    if (const char *dir = std::getenv("KDX_BIN_DIR"); dir != nullptr && dir[0] != '\0') {
-        return dir;
+    if (const auto dir = platform::environmentVariable("KDX_BIN_DIR"); dir && !dir->empty()) {
+        return *dir;
     }
     return platform::directoryOf(platform::modulePath(reinterpret_cast<const void *>(&binDir)));
 }
@@ -91,18 +94,17 @@ std::string TempWorkDir::makeDirectory(const std::string &name) const {
 
 // ---- TempRegistry ---------------------------------------------------------------------------
 
-TempRegistry::TempRegistry() : directory_(makeTempDirectory("kdx_registry")), file_(directory_ + "/registry.txt") {
-    if (const char *old = std::getenv("KDX_REGISTRY_FILE")) {
-        previous_ = old;
-    }
-    ::setenv("KDX_REGISTRY_FILE", file_.c_str(), 1);
+TempRegistry::TempRegistry()
+    : directory_(makeTempDirectory("kdx_registry")), file_(directory_ + "/registry.txt"),
+      previous_(platform::environmentVariable(platform::kRegistryFileVariable)) {
+    platform::useRegistryFile(file_);
 }
 
 TempRegistry::~TempRegistry() {
     if (previous_) {
-        ::setenv("KDX_REGISTRY_FILE", previous_->c_str(), 1);
+        platform::setEnvironmentVariable(platform::kRegistryFileVariable, *previous_);
     } else {
-        ::unsetenv("KDX_REGISTRY_FILE");
+        platform::unsetEnvironmentVariable(platform::kRegistryFileVariable);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
@@ -267,7 +269,7 @@ void loadPlant(const std::string &text) {
     const std::string path = platform::currentDirectory() + "/TmxPlant.ini";
     writeText(path, text);
     // Variants of the library are other copies with a state of their own; they discover it.
-    ::setenv("TMX_PLANT_FILE", path.c_str(), 1);
+    platform::setEnvironmentVariable(vektdll::kPlantFileVariable, path);
     if (controllers().loadPlant(path) != TMXSIM_OK) {
         throw std::runtime_error("the plant was refused: " + controllers().plantMessages());
     }

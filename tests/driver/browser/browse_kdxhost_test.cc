@@ -3,11 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
+#include "platform/process.h"
 #include "tests/support/driver_test_support.h"
 
 namespace kdxtest {
@@ -19,15 +17,13 @@ TEST(BrowseKdxhost, BrowseCommandOpensTheDialogAndPrintsTheReturnedAddress) {
     TempWorkDir work;
     work.writeConfiguration(7, "[General]\n[Ch001]\nOlanStation=1\nComment=Line\n");
     const std::string bin = binDir();
-    const std::string command = "env LD_PRELOAD=" + bin + "/libkdx_browse_dialog_user.so QT_QPA_PLATFORM=offscreen "
-                                "ASAN_OPTIONS=verify_asan_link_order=0 " + bin + "/kdxhost browse " + work.path() +
-                                " 7 001R0012 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-    const int status = ::pclose(pipe);
+    const int exitCode =
+        platform::runProgram(bin + "/kdxhost", {"browse", work.path(), "7", "001R0012"},
+                             {{"LD_PRELOAD", bin + "/libkdx_browse_dialog_user.so"},
+                              {"QT_QPA_PLATFORM", "offscreen"},
+                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                             &output);
     if (output.find("unknown command") != std::string::npos) {
         GTEST_SKIP() << "kdxhost has no browse command";
     }
@@ -36,7 +32,7 @@ TEST(BrowseKdxhost, BrowseCommandOpensTheDialogAndPrintsTheReturnedAddress) {
     EXPECT_THAT(output, HasSubstr("result 0 (accepted)\n"));
     EXPECT_THAT(output, HasSubstr("address 001F0017\n"));
     EXPECT_THAT(output, HasSubstr("KDXLMR: BrowseAddress(), rc=0, addr=001F0017"));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(exitCode, 0) << output;
 }
 
 } // namespace

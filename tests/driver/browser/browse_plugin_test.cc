@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/environment.h"
 #include "qt_support.h"
 #include "tests/driver/core/plugin_fixture.h"
 
@@ -326,41 +327,32 @@ TEST_F(BrowsePluginTest, LongCallerTextIsReadAndWrittenWithin256Characters) {
 
 TEST_F(BrowsePluginTest, HostsLocaleStaysWhileAndAfterTheDialogRuns) {
     // The application the plug-in makes would take the environment's locale.
-    const char *before = std::getenv("LC_ALL");
-    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
     std::string during;
-    char text[256] = "001R0012";
-    EXPECT_EQ(browse(text,
-                     [&](QWidget *dialog) {
-                         during = std::setlocale(LC_ALL, nullptr);
-                         click(dialog, "cancelButton");
-                     }),
-              53);
-    const std::string after = std::setlocale(LC_ALL, nullptr);
-    if (saved) {
-        ::setenv("LC_ALL", saved->c_str(), 1);
-    } else {
-        ::unsetenv("LC_ALL");
+    std::string after;
+    {
+        const platform::EnvironmentScope locale("LC_ALL", std::string("C.UTF-8"));
+        ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
+        char text[256] = "001R0012";
+        EXPECT_EQ(browse(text,
+                         [&](QWidget *dialog) {
+                             during = std::setlocale(LC_ALL, nullptr);
+                             click(dialog, "cancelButton");
+                         }),
+                  53);
+        after = std::setlocale(LC_ALL, nullptr);
     }
     EXPECT_EQ(during, "C");
     EXPECT_EQ(after, "C");
 }
 
 TEST_F(BrowsePluginTest, WithoutAWindowSystemTheRequestIsCancelled) {
-    struct Saved {
-        const char *name;
-        std::optional<std::string> value;
-    } saved[] = {{"QT_QPA_PLATFORM", {}}, {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}};
-    for (Saved &s : saved) {
-        if (const char *v = std::getenv(s.name)) s.value = v;
-        ::unsetenv(s.name);
-    }
     char text[256] = "001R0012";
-    const std::int32_t result = browse(text);
-    for (const Saved &s : saved) {
-        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+    std::int32_t result = 0;
+    {
+        const platform::EnvironmentScope qpa("QT_QPA_PLATFORM", std::nullopt);
+        const platform::EnvironmentScope display("DISPLAY", std::nullopt);
+        const platform::EnvironmentScope wayland("WAYLAND_DISPLAY", std::nullopt);
+        result = browse(text);
     }
     EXPECT_EQ(result, 53);
     EXPECT_EQ(g_applications, 0);

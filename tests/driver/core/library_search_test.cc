@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/single_load_guard.h"
 #include "driver/core/driver_object.h"
 #include "kdx.h"
+#include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -32,14 +35,16 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     const char *bin = std::getenv("KDX_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     // The suite's own block for VektCom's machine-wide single-load guard.
-    ::setenv("VEKTCOM_MEMORY_MAP_NAME", ("VektComDriverTests-" + std::to_string(std::hash<std::string>{}(std::string(bin)))).c_str(), 0);
+    platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable,
+                                     "VektComDriverTests-" + std::to_string(std::hash<std::string>{}(std::string(bin))),
+                                     false);
     ASSERT_FALSE(platform::isLibraryLoaded("VektDll.Dll"));
 
     const std::string pattern = platform::createUniqueDirectory("kdx_search_");
     ASSERT_FALSE(pattern.empty());
     const std::string previous = platform::currentDirectory();
     ASSERT_TRUE(platform::setCurrentDirectory(pattern));
-    ::setenv("KDX_REGISTRY_FILE", (pattern + "/registry.txt").c_str(), 1);
+    platform::useRegistryFile(pattern + "/registry.txt");
 
     platform::LibraryHandle plugin = nullptr;
     std::thread([&] { plugin = platform::loadLibrary(std::string(bin) + "/kdxwnlmr.so"); }).join();

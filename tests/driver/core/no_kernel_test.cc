@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/single_load_guard.h"
 #include "driver/core/driver_object.h"
 #include "kdx.h"
+#include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
 
@@ -29,7 +31,9 @@ class DriverCoreNoKernel : public ::testing::Test {
 protected:
     void SetUp() override {
         // The suite's own block for VektCom's machine-wide single-load guard.
-        ::setenv("VEKTCOM_MEMORY_MAP_NAME", ("VektComDriverTests-" + std::to_string(std::hash<std::string>{}(binDir()))).c_str(), 0);
+        platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable,
+                                         "VektComDriverTests-" + std::to_string(std::hash<std::string>{}(binDir())),
+                                         false);
         directory_ = platform::createUniqueDirectory("kdx_nokernel_");
         ASSERT_FALSE(directory_.empty());
         fs::copy_file(binDir() + "/kdxwnlmr.so", directory_ + "/kdxwnlmr.so");

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/environment.h"
 #include "plc_fixture.h"
 
 namespace plctest {
@@ -165,41 +166,42 @@ TEST_F(PlantTest, AMissingFileLeavesNoControllers) {
     EXPECT_EQ(api_->connect(&handle, &setup, 0, 0), TMX_NOCONNECT);
 }
 
+// The variable as users set it.
+constexpr char kPlantFileVariable[] = "TMX_PLANT_FILE";
+
 // Changes the environment and the current directory for one test and puts both back.
 class DiscoveryTest : public PlantTest {
 protected:
     void SetUp() override {
         PlantTest::SetUp();
-        if (const char *value = std::getenv("TMX_PLANT_FILE")) saved_ = value;
-        ::unsetenv("TMX_PLANT_FILE");
+        plantFile_.emplace(kPlantFileVariable, std::nullopt);
         directory_ = std::filesystem::current_path();
         std::filesystem::create_directories(temp_.path() / "work");
         std::filesystem::current_path(temp_.path() / "work");
     }
     void TearDown() override {
         std::filesystem::current_path(directory_);
-        if (saved_) ::setenv("TMX_PLANT_FILE", saved_->c_str(), 1);
-        else ::unsetenv("TMX_PLANT_FILE");
+        plantFile_.reset();
         PlantTest::TearDown();
     }
     std::string plantNamed(const std::string &name) {
         return "[Controller." + name + "]\nStation=1\n";
     }
-    std::optional<std::string> saved_;
+    std::optional<platform::EnvironmentScope> plantFile_;
     std::filesystem::path directory_;
 };
 
 TEST_F(DiscoveryTest, TheEnvironmentWinsOverTheCurrentDirectory) {
     const std::string named = temp_.write("named.ini", plantNamed("Named"));
     temp_.write("work/TmxPlant.ini", plantNamed("Here"));
-    ::setenv("TMX_PLANT_FILE", named.c_str(), 1);
+    platform::setEnvironmentVariable(kPlantFileVariable, named);
     EXPECT_EQ(sim_->discoverPlant(), TMXSIM_OK);
     EXPECT_EQ(sim_->controllers(), std::vector<std::string>{"Named"});
     // A named file that is missing is not replaced by another.
-    ::setenv("TMX_PLANT_FILE", (temp_.path() / "gone.ini").c_str(), 1);
+    platform::setEnvironmentVariable(kPlantFileVariable, (temp_.path() / "gone.ini").string());
     EXPECT_EQ(sim_->discoverPlant(), TMXSIM_NO_FILE);
     EXPECT_TRUE(sim_->controllers().empty());
-    ::unsetenv("TMX_PLANT_FILE");
+    platform::unsetEnvironmentVariable(kPlantFileVariable);
     EXPECT_EQ(sim_->discoverPlant(), TMXSIM_OK);
     EXPECT_EQ(sim_->controllers(), std::vector<std::string>{"Here"});
 }
