@@ -2,9 +2,11 @@
 // driver's configuration file quietly, asks the host kernel for its version (which decides
 // whether the caller's window owns the dialog), runs the dialog and hands the built address back.
 //
-// The dialog's form is compiled into this library, so no module is looked up by file name to
-// find it. Hosts that run no Qt application get one for the dialog's lifetime; a host that
-// runs one must call on that application's thread.
+// The dialog is compiled into this library (a Qt form on Linux, a dialog resource on Windows),
+// so no module is looked up by file name to find it. The toolkit's half of the browser is
+// browse_address_qt.cc or browse_address_win32.cc. With Qt, hosts that run no Qt application
+// get one for the dialog's lifetime, and a host that runs one must call on that application's
+// thread; the native dialog runs on any thread.
 #pragma once
 
 #include <atomic>
@@ -26,8 +28,9 @@ inline constexpr std::int32_t kBrowseAccepted = 0;
 inline constexpr std::uint16_t kBrowseOwnerKernelVersion = 820;
 
 // Keeps the widget toolkit mapped for the rest of the process once the plug-in has brought it
-// in: it cannot be unloaded cleanly (some of its libraries keep allocations that only the
-// process's end releases), and an unload of the plug-in must not take it along.
+// in: Qt cannot be unloaded cleanly (some of its libraries keep allocations that only the
+// process's end releases), and an unload of the plug-in must not take it along. The native
+// dialog's controls are the system's own: nothing to keep.
 void PinBrowserToolkit();
 
 class AddressBrowser {
@@ -50,7 +53,12 @@ public:
     const CTvxDrv &driver() const { return driver_; }
 
 private:
+    // The toolkit's half: shows the dialog with `ownerWindow` (a QWidget * with Qt, an HWND on
+    // Windows) as its owner when it is one; true when OK left the built address in the buffer.
     bool runDialog(void *ownerWindow);
+    // The dialog's initialisation of the model from the buffer; false (and the used-defaults
+    // line logged) when the buffer holds no valid address.
+    bool initialiseModel();
 
     CTvxDrv &driver_;
     std::unique_ptr<DriverContext> context_; // the browser's, from the request on
