@@ -11,6 +11,8 @@
 #include "common/single_load_guard.h"
 #include "common/status_texts.h"
 #include "platform/clock.h"
+#include "platform/library_entry.h"
+#include "platform/message_box.h"
 #include "platform/thread.h"
 
 namespace vektcom {
@@ -24,10 +26,13 @@ CComCounter g_counter;
 
 std::atomic<ComMessageBoxHandler> g_messageBoxHandler{nullptr};
 
-bool hasGraphicalSession() {
-    const char *x11 = std::getenv("DISPLAY");
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+// Set to "stderr", the system's message box is not shown and caption and text go to stderr:
+// tests and unattended runs, where a box would wait for a user who is not there.
+constexpr const char *kMessageBoxesVariable = "VEKTCOM_MESSAGE_BOXES";
+
+bool systemBoxesGoToStderr() {
+    const char *value = std::getenv(kMessageBoxesVariable);
+    return value != nullptr && std::string_view(value) == "stderr";
 }
 
 inline void relaxWhileSpinning() {
@@ -110,9 +115,13 @@ std::uint32_t ComGetTickCountFromLastCall(std::uint32_t *currentTick) {
 int ComDllMessageBox(const char *caption, const char *text) {
     const char *shownCaption = caption != nullptr ? caption : "";
     const char *shownText = text != nullptr ? text : "";
-    if (vektcom::hasGraphicalSession()) {
+    if (platform::hasGraphicalSession()) {
         if (ComMessageBoxHandler handler = vektcom::g_messageBoxHandler.load()) {
             return handler(shownCaption, shownText);
+        }
+        if (!vektcom::systemBoxesGoToStderr()) {
+            const int result = platform::showTaskModalMessageBox(shownCaption, shownText);
+            if (result != 0) return result;
         }
     }
     // One write, so that lines of other threads do not land inside the message.
@@ -142,9 +151,7 @@ int ComLoadString(unsigned id, char *buffer, int size) {
     return static_cast<int>(length);
 }
 
-// The platform loader's attach entry: the single-load guard decides.
-KDX_EXPORT int PlatformLibraryAttach(void) {
-    return vektcom::attachGuard();
-}
-
 } // extern "C"
+
+// The library's load: the single-load guard decides.
+PLATFORM_LIBRARY_ATTACH(vektcom::attachGuard)

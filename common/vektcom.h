@@ -3,15 +3,18 @@
 //
 // Exports: the classes CComCounter and CComTimeout (constructors, assignment, members),
 // ComGetTickCount, ComTickDelay, ComGetTickCountFromLastCall, ComDllMessageBox, ComLoadString,
-// ComSetMessageBoxHandler and the platform loader's attach entry PlatformLibraryAttach.
+// ComSetMessageBoxHandler; on POSIX the platform loader's attach entry PlatformLibraryAttach.
+// On 32-bit Windows the class members are exported a second time under the decorated names and
+// the member convention of callers built with the other Windows compiler (msvc_exports.cc).
 // Everything may be called from any thread.
 //
-// Loaded through the platform loader, the library attaches to the machine-wide shared block
-// "VektComMemoryMap" (the single-load guard and the last tick of ComGetTickCountFromLastCall).
-// The environment variable VEKTCOM_MEMORY_MAP_NAME, when set, names another block: tests that
-// run side by side use it to keep their guards apart. Mapped without the platform loader (into
-// a program linked against it at build time, or by a plain dlopen) the library is never asked to
-// attach: there is no guard, and the last tick is the process's own.
+// Loading attaches the library to the machine-wide shared block "VektComMemoryMap" (the
+// single-load guard and the last tick of ComGetTickCountFromLastCall): on Windows at process
+// attach (its DllMain), on POSIX when the platform loader maps it. The environment variable
+// VEKTCOM_MEMORY_MAP_NAME, when set, names another block: tests that run side by side use it to
+// keep their guards apart. Mapped without the platform loader on POSIX (into a program linked
+// against it at build time, or by a plain dlopen) the library is never asked to attach: there
+// is no guard, and the last tick is the process's own.
 #pragma once
 
 // C headers only, so that a syntax-only 32-bit compile can prove the layouts below.
@@ -75,8 +78,11 @@ VEKTCOM_API void ComTickDelay(uint32_t milliseconds);
 // Milliseconds since the previous call in any process that holds the same shared block;
 // stores the current tick (also into *currentTick when not null) as the new last tick.
 VEKTCOM_API uint32_t ComGetTickCountFromLastCall(uint32_t *currentTick);
-// Shows caption and text with an OK button and returns the result (1 for OK). Without a
-// graphical session, or with one but no handler registered, caption and text go to stderr.
+// Shows caption and text with an OK button and returns the result (1 for OK): through the
+// registered handler when there is one and a graphical session, else in the system's
+// task-modal box (Windows; its owner is the last active pop-up of the calling thread's active
+// window), else caption and text go to stderr. VEKTCOM_MESSAGE_BOXES=stderr in the environment
+// sends what the system's box would show to stderr instead (tests, unattended runs).
 VEKTCOM_API int ComDllMessageBox(const char *caption, const char *text);
 // The string table: copies the string of `id` into buffer, cut to size - 1 characters and
 // zero-terminated; returns the number of characters copied, 0 when the id has no string (or
