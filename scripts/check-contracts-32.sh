@@ -18,3 +18,20 @@ for target in i686-pc-linux-gnu i686-pc-windows-msvc x86_64-pc-linux-gnu x86_64-
   clang++ "${flags[@]}" -std=c++20 "$cxx_src"
 done
 echo "contract records: Linux and Windows layouts, 32-bit and 64-bit, checked"
+
+# The decorated names a caller built with the other Windows compiler imports for VektCom's
+# classes (as clang in that compiler's mode writes them for vektcom.h) are the ones the 32-bit
+# DLL exports under that compiler's names (common/vektcom_msvc.def).
+printf '%s\n' '#include "common/vektcom.h"' \
+  'void use(CComCounter &c, CComTimeout &t, const CComTimeout &k) {' \
+  '  CComCounter a; a = c; c.GetTickCount(); CComTimeout b(1); b = t; t.Restart(0); k.Remainder();' \
+  '}' > "$cxx_src"
+imported=$(clang++ --target=i686-pc-windows-msvc -ffreestanding -std=c++20 -Iinclude -I. -S -o - "$cxx_src" |
+  grep -o '__imp_?[^ ",]*' | sed 's/^__imp_//' | LC_ALL=C sort -u)
+exported=$(sed -n 's/^ *"\([^"]*\)" *=.*/\1/p' common/vektcom_msvc.def | LC_ALL=C sort -u)
+if [ -z "$imported" ] || [ "$imported" != "$exported" ]; then
+  echo "VektCom: callers import (<) other names than common/vektcom_msvc.def exports (>):" >&2
+  diff <(echo "$imported") <(echo "$exported") >&2 || true
+  exit 1
+fi
+echo "VektCom: the $(echo "$imported" | wc -l) decorated member names match the export list"
