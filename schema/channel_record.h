@@ -37,7 +37,8 @@ struct ChannelRecord {
     std::uint16_t modemSample;      // gate flag while sampling: 4 always, 8 in monitor
     std::uint16_t modemIncomingCallSample;
     std::uint16_t modemClockSync;   // 3 always, 2 with time stamps, 1 never
-    std::uint16_t modemState;       // ModemState; only through modemStateOf()
+    std::uint16_t modemState;       // ModemState; only through modemStateOf(), and moved only by
+                                    // the driver's modem-state module
     char comment[kCommentSize];     // key "Comment"
 };
 
