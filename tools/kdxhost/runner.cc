@@ -347,58 +347,11 @@ Runner::Outcome Runner::plcStep(const Step &step) {
     const tmxsim::Control &plant = host_.plant();
     std::int32_t code = TMXSIM_OK;
     switch (step.kind) {
-    case StepKind::PlcSet: {
-        using Kind = PlcResource::Kind;
-        const PlcResource &r = step.resource;
-        auto integer = [](const std::string &text) { return *parseInteger(text, INT64_MIN, INT64_MAX); };
-        switch (r.kind) {
-        case Kind::Word: {
-            std::vector<std::int32_t> values;
-            for (const std::string &text : step.values) values.push_back(static_cast<std::int32_t>(integer(text)));
-            code = plant.writeValues(step.controller, r.letter, r.index, values);
-            break;
-        }
-        case Kind::Item: {
-            std::vector<std::uint32_t> items;
-            for (const std::string &text : step.values) items.push_back(static_cast<std::uint32_t>(integer(text)));
-            code = plant.writeItems(step.controller, r.block, r.index, items);
-            break;
-        }
-        case Kind::Bit: {
-            std::string bits;
-            for (const std::string &text : step.values) bits += text;
-            code = plant.writeBits(step.controller, r.letter, r.index, bits);
-            break;
-        }
-        case Kind::Display:
-            code = plant.setDisplay(step.controller, static_cast<std::int32_t>(integer(step.values[0])));
-            break;
-        case Kind::Cpu:
-            code = plant.setCpuStatus(step.controller, static_cast<std::int32_t>(r.index),
-                                      static_cast<std::uint16_t>(integer(step.values[0])));
-            break;
-        case Kind::ClockOffset: code = plant.setClockOffset(step.controller, integer(step.values[0])); break;
-        }
-        break;
-    }
+    case StepKind::PlcSet: code = setPlcResource(step); break;
     case StepKind::PlcEvent: {
-        std::uint32_t value = 0;
-        if (step.letter == 'P') {
-            const auto ffp = host_.textToFfp(step.valueText);
-            if (!ffp) return {false, "'" + step.valueText + "' has no exact controller float form"};
-            value = *ffp;
-        } else {
-            value = static_cast<std::uint32_t>(*parseInteger(step.valueText, INT32_MIN, UINT32_MAX));
-        }
-        const auto gate = static_cast<std::uint16_t>(step.number2);
-        const auto block = static_cast<std::int32_t>(step.number);
-        if (step.time) {
-            const TmxSimTime time{step.time->year, step.time->month,  step.time->day,        step.time->hour,
-                                  step.time->minute, step.time->second, step.time->millisecond};
-            code = plant.appendTimeStamp(step.controller, block, step.letter, gate, time, value);
-        } else {
-            code = plant.appendTimeStampNow(step.controller, block, step.letter, gate, value);
-        }
+        const auto value = eventValue(step);
+        if (!value) return {false, "'" + step.valueText + "' has no exact controller float form"};
+        code = appendPlcEvent(step, *value);
         break;
     }
     case StepKind::PlcOnline: code = plant.setOnline(step.controller, step.flag); break;
@@ -414,6 +367,53 @@ Runner::Outcome Runner::plcStep(const Step &step) {
     }
     if (code != TMXSIM_OK) return {false, plcCodeText(code)};
     return {true, "done"};
+}
+
+std::int32_t Runner::setPlcResource(const Step &step) const {
+    const tmxsim::Control &plant = host_.plant();
+    using Kind = PlcResource::Kind;
+    const PlcResource &r = step.resource;
+    auto integer = [](const std::string &text) { return *parseInteger(text, INT64_MIN, INT64_MAX); };
+    switch (r.kind) {
+    case Kind::Word: {
+        std::vector<std::int32_t> values;
+        for (const std::string &text : step.values) values.push_back(static_cast<std::int32_t>(integer(text)));
+        return plant.writeValues(step.controller, r.letter, r.index, values);
+    }
+    case Kind::Item: {
+        std::vector<std::uint32_t> items;
+        for (const std::string &text : step.values) items.push_back(static_cast<std::uint32_t>(integer(text)));
+        return plant.writeItems(step.controller, r.block, r.index, items);
+    }
+    case Kind::Bit: {
+        std::string bits;
+        for (const std::string &text : step.values) bits += text;
+        return plant.writeBits(step.controller, r.letter, r.index, bits);
+    }
+    case Kind::Display: return plant.setDisplay(step.controller, static_cast<std::int32_t>(integer(step.values[0])));
+    case Kind::Cpu:
+        return plant.setCpuStatus(step.controller, static_cast<std::int32_t>(r.index),
+                                  static_cast<std::uint16_t>(integer(step.values[0])));
+    case Kind::ClockOffset: return plant.setClockOffset(step.controller, integer(step.values[0]));
+    }
+    return TMXSIM_OK;
+}
+
+// A P record's value in the controller's float form (none when the text has no exact one), any
+// other record's as written.
+std::optional<std::uint32_t> Runner::eventValue(const Step &step) const {
+    if (step.letter == 'P') return host_.textToFfp(step.valueText);
+    return static_cast<std::uint32_t>(*parseInteger(step.valueText, INT32_MIN, UINT32_MAX));
+}
+
+std::int32_t Runner::appendPlcEvent(const Step &step, std::uint32_t value) const {
+    const tmxsim::Control &plant = host_.plant();
+    const auto gate = static_cast<std::uint16_t>(step.number2);
+    const auto block = static_cast<std::int32_t>(step.number);
+    if (!step.time) return plant.appendTimeStampNow(step.controller, block, step.letter, gate, value);
+    const TmxSimTime time{step.time->year,   step.time->month,  step.time->day,        step.time->hour,
+                          step.time->minute, step.time->second, step.time->millisecond};
+    return plant.appendTimeStamp(step.controller, block, step.letter, gate, time, value);
 }
 
 Runner::Outcome Runner::expectPlc(const Step &step) {

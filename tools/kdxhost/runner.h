@@ -4,7 +4,9 @@
 // run between steps, or a waiting step early.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,9 @@ private:
     Outcome expectOfTag(const Step &step, const TagState &tag);
     Outcome expectOfRun(const Step &step);
     Outcome plcStep(const Step &step);
+    std::int32_t setPlcResource(const Step &step) const;
+    std::optional<std::uint32_t> eventValue(const Step &step) const;
+    std::int32_t appendPlcEvent(const Step &step, std::uint32_t value) const;
     Outcome expectPlc(const Step &step);
     // The log lines since the last call: printed when the verbosity asks for them.
     void printLog(bool explainsFailure);
