@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/module_reference.h"
+
 namespace platform {
 
 // Stack sizes below this are raised to it: a few KiB that suffice for a 32-bit Windows
@@ -21,8 +23,10 @@ public:
     // Starts `body` on a new thread with effectiveStackSize(stackSize) bytes of stack. Returns
     // null on failure, with the system's error number in *error when given (0 on success).
     // An exception escaping `body` is swallowed: the thread ends, the process does not.
+    // The thread owns `module` (module_reference.h) and leaves through it once `body` and
+    // everything else of the thread's own are gone; a failed start releases it.
     static std::unique_ptr<Thread> start(std::function<void()> body, std::size_t stackSize,
-                                         int *error = nullptr);
+                                         int *error = nullptr, ModuleReference module = {});
     ~Thread();
     Thread(const Thread &) = delete;
     Thread &operator=(const Thread &) = delete;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <limits.h>
 #include <pthread.h>
 #include <sched.h>
@@ -26,15 +27,21 @@ std::size_t pageSize() {
 
 struct StartBlock {
     std::function<void()> body;
+    ModuleReference module;
 };
 
 extern "C" void *kdxPlatformThreadMain(void *argument) {
-    std::unique_ptr<StartBlock> block(static_cast<StartBlock *>(argument));
-    // An exception leaving a thread body would end the process; the body owns its errors.
-    try {
-        block->body();
-    } catch (...) {
+    ModuleReference module;
+    {
+        std::unique_ptr<StartBlock> block(static_cast<StartBlock *>(argument));
+        module = std::move(block->module);
+        // An exception leaving a thread body would end the process; the body owns its errors.
+        try {
+            block->body();
+        } catch (...) {
+        }
     }
+    std::move(module).leaveThread();
     return nullptr;
 }
 
@@ -61,7 +68,8 @@ std::size_t effectiveStackSize(std::size_t requested) {
     return size;
 }
 
-std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t stackSize, int *error) {
+std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t stackSize, int *error,
+                                      ModuleReference module) {
     if (error != nullptr) *error = 0;
     if (!body) {
         if (error != nullptr) *error = EINVAL;
@@ -74,7 +82,7 @@ std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t st
         return nullptr;
     }
     result = ::pthread_attr_setstacksize(&attributes, effectiveStackSize(stackSize));
-    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body)});
+    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), std::move(module)});
     auto state = std::make_unique<State>();
     if (result == 0) {
         result = ::pthread_create(&state->handle, &attributes, &kdxPlatformThreadMain, block.get());
