@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/module_reference.h"
 #include "platform/thread.h"
 
 namespace kdx {
@@ -77,6 +78,16 @@ ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const
     ReapDriverThreads();
     auto entry = std::make_shared<DriverThread>(owner);
     ThreadStart start{-1, 0};
+    // Held from before the thread runs until it has left: an unload meanwhile leaves the code
+    // mapped. A thread that could not hold it is not started.
+    platform::ModuleReference module = platform::ModuleReference::take(&registry());
+    if (module.error() != 0) {
+        start.error = module.error();
+        if (announce) {
+            announce(start);
+        }
+        return start;
+    }
     // Started without the lock: a body that never runs is released here, and what it holds
     // (a modem record) may take the lock as it goes.
     std::unique_ptr<platform::Thread> thread = platform::Thread::start(
@@ -93,7 +104,7 @@ ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const
             }
             registry().changed.notify_all();
         },
-        kDriverThreadStackSize, &start.error);
+        kDriverThreadStackSize, &start.error, std::move(module));
     if (thread != nullptr) {
         start = ThreadStart{thread->id(), 0};
         std::lock_guard<std::mutex> lock(registry().mutex);
@@ -144,6 +155,25 @@ void StopDriverThreads() {
     }
     registry().changed.notify_all();
     joinAll(all);
+}
+
+void ReleaseDriverThreadsAtUnload() {
+    if (!platform::threadsHoldTheirModule()) {
+        StopDriverThreads();
+        return;
+    }
+    // Every thread has given its module reference up (or the process is ending and the system
+    // has ended them): none runs this code. One may still be on its way out, for which it needs
+    // the loader's lock that this unload holds, so nothing here waits, not even for the
+    // registry's lock, which a thread the system ended may have held.
+    std::unique_lock<std::mutex> lock(registry().mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    for (const auto &entry : registry().threads) {
+        entry->thread->detach();
+    }
+    registry().threads.clear();
 }
 
 std::size_t DriverThreadCount() {

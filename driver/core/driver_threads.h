@@ -1,8 +1,11 @@
 // The driver's own threads, the shutdown waits and the modem procedures, in one registry. Every
 // one starts with the same stack; one that has ended is joined at the next start and at the end
 // of an instance; the end of an instance (EndKdx) waits for the procedures of its context and
-// joins their threads; a shutdown wait ends with the kernel's message. What is left at the
-// plug-in's unload is told to stop and joined, so no thread runs on in code being unmapped.
+// joins their threads; a shutdown wait ends with the kernel's message. No thread runs on in code
+// being unmapped: each holds a reference on the plug-in from before its start until it has left
+// (platform/module_reference.h), so that on Windows the plug-in goes only with its last thread
+// and its unload waits for none (it holds the loader's lock, which a thread needs to end);
+// where threads hold no reference, the unload tells those left to stop and joins them.
 //
 // Waits block on the registry's condition variable; nothing polls.
 #pragma once
@@ -36,8 +39,8 @@ protected:
 using ThreadBody = std::function<void(ThreadStop &)>;
 using ThreadAnnounce = std::function<void(const ThreadStart &)>;
 
-// Starts `body` on a new driver thread. `owner` is the context whose end joins it; null for a
-// thread that outlives its context. `announce`, when given, runs with the outcome on the
+// Starts `body` on a new driver thread, which holds the plug-in until it has left. `owner` is
+// the context whose end joins it; null for a thread that outlives its context. `announce`, when given, runs with the outcome on the
 // caller's thread before the body begins. Joins the threads that have ended first. Any thread.
 ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const ThreadAnnounce &announce = {});
 
@@ -47,8 +50,12 @@ void ReapDriverThreads();
 // joins the context's threads. Host thread; never a thread of that context.
 void JoinContextThreads(DriverContext &context);
 // Tells every driver thread to stop and joins them all; those that do not watch the request
-// (modem procedures) are waited for. Host thread, at the unload.
+// (modem procedures) are waited for. Host thread, never under the system loader's lock.
 void StopDriverThreads();
+// The plug-in's unload (its load-time object's destruction). Where threads hold their module
+// (Windows) none of them runs the plug-in's code by now, and their records go without a wait;
+// elsewhere StopDriverThreads.
+void ReleaseDriverThreadsAtUnload();
 // Threads started and not yet joined. The first call creates the registry: the plug-in makes
 // it at load so that it outlives the unload's stop.
 std::size_t DriverThreadCount();

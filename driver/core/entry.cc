@@ -55,9 +55,10 @@ public:
         driver_.timeStampBuffer = nullptr;
         driver_.timeStampItemCount = 0;
     }
-    // The unload: no shutdown or modem thread may run on while its code goes away.
+    // The unload: no shutdown or modem thread may run on while its code goes away. On Windows
+    // this runs under the loader's lock, after the last thread has let go of the plug-in.
     ~PluginModule() {
-        StopDriverThreads();
+        ReleaseDriverThreadsAtUnload();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::~CTvxDrv()");
         kernel::unbind();
     }

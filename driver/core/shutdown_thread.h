@@ -1,8 +1,9 @@
 // WaitTvxKrnShutdownThread: one per started driver instance; it waits for the host kernel's
 // message and then removes the instance's kernel client. It touches neither the driver object
 // nor the context, so it may outlive both, but not the plug-in's code: it is a driver thread
-// (driver_threads.h), which the unload tells to stop and joins when it is still running (it
-// still removes its client and logs its end).
+// (driver_threads.h), which holds the plug-in until it has left; where threads hold no module,
+// the unload tells it to stop and joins it when it is still running (it still removes its
+// client and logs its end).
 #pragma once
 
 #include <cstdint>
