@@ -26,7 +26,7 @@ constexpr const char *kLibraryFileName = "VektDll.Dll";
 constexpr const char *kUserLibraryFileName = "VektUsr.Dll";
 constexpr std::uint32_t kLargestDriverObject = 1u << 20;
 // Long enough for every shutdown thread to take the kernel's message (they wait in steps of
-// one second); the unload joins them in any case.
+// one second) and to leave the plug-in; its code stays mapped until they have in any case.
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
 
 std::string clientNameOf(std::uint32_t driverNumber) {
@@ -443,7 +443,10 @@ void Host::end() {
         while (TvxSimClientExists(id) != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    plugin_.unload();
+    // A thread that has removed its client still logs its end on its way out of the plug-in:
+    // waiting until the plug-in has left keeps those lines ahead of what the host does next.
+    const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
+    plugin_.unload(std::chrono::duration_cast<std::chrono::milliseconds>(left));
 }
 
 std::optional<GateValue> Host::gateValue(const TagState &tag) const {

@@ -1,9 +1,15 @@
 #include "tools/kdxhost/plugin.h"
 
 #include "platform/library.h"
+#include "platform/thread.h"
 #include "tools/kdxhost/request.h"
 
 namespace kdxhost {
+namespace {
+
+constexpr unsigned kUnloadPollMs = 5;
+
+} // namespace
 
 bool Plugin::load(const std::string &path) {
     unload();
@@ -11,6 +17,7 @@ bool Plugin::load(const std::string &path) {
     // A bare name would go through the library search path; a plug-in is always given as a file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     library_ = platform::loadLibrary(file);
+    file_ = file;
     if (library_ == nullptr) {
         error_ = "cannot load plug-in '" + path + "': " + platform::lastLoadError();
         return false;
@@ -25,10 +32,17 @@ bool Plugin::load(const std::string &path) {
     return true;
 }
 
-void Plugin::unload() {
+bool Plugin::unload(std::chrono::milliseconds grace) {
     if (library_ != nullptr) platform::freeLibrary(library_);
     library_ = nullptr;
     main_ = nullptr;
+    if (file_.empty()) return true;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (platform::isLibraryLoaded(file_)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        platform::sleepMs(kUnloadPollMs);
+    }
+    return true;
 }
 
 Plugin::~Plugin() { unload(); }

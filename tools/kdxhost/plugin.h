@@ -2,6 +2,7 @@
 // host-side kit (target kdx_host_kit) that the benchmarks and the tests use as well.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "kdx.h"
@@ -12,8 +13,10 @@ class Plugin {
 public:
     // Loads the plug-in from `path`; false with a reason in error() when it cannot be used.
     bool load(const std::string &path);
-    // Unloads the plug-in (no-op when none is loaded).
-    void unload();
+    // Unloads the plug-in (when one is loaded) and waits up to `grace` until the one last loaded
+    // has left the process: a thread of the plug-in still running keeps it mapped until the
+    // thread has left. True when it has left, or none was ever loaded.
+    bool unload(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
     Plugin() = default;
     ~Plugin();
     Plugin(const Plugin &) = delete;
@@ -28,6 +31,7 @@ public:
 
 private:
     void *library_ = nullptr;
+    std::string file_; // as loaded, for the question whether it is still mapped
     KdxMainFunction main_ = nullptr;
     std::string error_;
 };
