@@ -135,8 +135,8 @@ void Plugin::load() {
     }
 }
 
-bool Plugin::unload() {
-    plugin_.unload();
+bool Plugin::unload(std::chrono::milliseconds grace) {
+    plugin_.unload(grace);
     return !platform::isLibraryLoaded(pluginPath());
 }
 

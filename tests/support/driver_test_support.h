@@ -3,6 +3,7 @@
 // driver object in host memory, the kernel's log and the simulated controllers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,8 +93,9 @@ public:
     bool loaded() const { return plugin_.loaded(); }
     // Unloads the plug-in (its code leaves the process) and loads it again.
     void reload();
-    // Unloads it; true when the library is gone from the process afterwards.
-    bool unload();
+    // Unloads it; true when the library is gone from the process afterwards, or within `grace`
+    // (a thread of the plug-in still on its way out keeps it mapped until it has left).
+    bool unload(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
     void load();
 
 private:

@@ -1,8 +1,13 @@
-// Unloading the plug-in while shutdown threads still wait: they are stopped and joined before
-// the code goes, and still remove their kernel clients.
+// Unloading the plug-in while shutdown threads still wait: the code goes only after them, and
+// they still remove their kernel clients. Where threads hold their module (Windows) they keep
+// the plug-in mapped until the kernel's message ends them; elsewhere the unload stops and joins
+// them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/module_reference.h"
 #include "plugin_fixture.h"
 
 namespace kdxtest {
@@ -12,7 +17,7 @@ using ::testing::ElementsAre;
 
 using DriverCoreUnload = PluginTest;
 
-TEST_F(DriverCoreUnload, StopsAndJoinsTheShutdownThreadsFirst) {
+TEST_F(DriverCoreUnload, TheCodeGoesOnlyAfterTheShutdownThreads) {
     HostDriver &first = driver(70);
     HostDriver &second = driver(71);
     ASSERT_EQ(first.coldStart(2), 0);
@@ -25,7 +30,15 @@ TEST_F(DriverCoreUnload, StopsAndJoinsTheShutdownThreadsFirst) {
     ASSERT_EQ(second.end(), 0);
     tvxsim::clearLog();
 
-    ASSERT_TRUE(Plugin::instance().unload()); // the code is gone from the process
+    const bool gone = Plugin::instance().unload();
+    if (platform::threadsHoldTheirModule()) {
+        ASSERT_FALSE(gone) << "the waiting threads hold the plug-in";
+        ASSERT_EQ(TvxSimPostShutdown(firstClient), TVX_OK);
+        ASSERT_EQ(TvxSimPostShutdown(secondClient), TVX_OK);
+        ASSERT_TRUE(Plugin::instance().unload(std::chrono::seconds(20))); // gone with the last thread
+    } else {
+        ASSERT_TRUE(gone); // the code is gone from the process
+    }
 
     // Nothing of the plug-in runs any more, and both clients are gone.
     EXPECT_EQ(TvxSimClientExists(firstClient), 0);
