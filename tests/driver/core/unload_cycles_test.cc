@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/channel_record.h"
-#include "driver/remote/modem_procedures.h"
 #include "platform/process_usage.h"
 #include "tests/support/driver_test_support.h"
 
