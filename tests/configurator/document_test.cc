@@ -438,11 +438,26 @@ TEST_F(DocumentTest, ClassesSurviveAFileWithoutThemAndAreWrittenOnlyWithThePolic
 
     document.setErrorHandlingEnabled(true);
     document.Save();
-    std::string expected = "[General]\r\nENABLE_ERRORS_HANDLING=YES\r\n[Errors]\r\n";
-    for (const kdx::status::StatusEntry &entry : kdx::status::kStatusTable) {
-        expected += std::string(entry.name) + (entry.code == 0 ? "=NO_ERROR\r\n" : "=TEMP_ERROR\r\n");
+    // Every status in the table's order, each with the class it has now: the file read made
+    // the recovery error TMX_NORESP temporary, and TMX_NOTOPEN is temporary by default.
+    const std::string file = directory.read("KDXLMR02.INT");
+    const std::string head = "[General]\r\nENABLE_ERRORS_HANDLING=YES\r\n[Errors]\r\n";
+    ASSERT_EQ(file.rfind(head, 0), 0u) << file;
+    std::vector<std::string> rows;
+    for (std::size_t at = head.size(); at < file.size();) {
+        const std::size_t end = file.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << file;
+        rows.push_back(file.substr(at, end - at));
+        at = end + 2;
     }
-    EXPECT_EQ(directory.read("KDXLMR02.INT"), expected);
+    ASSERT_EQ(rows.size(), 55u);
+    EXPECT_EQ(rows[0], "TMX_OK=NO_ERROR");
+    EXPECT_EQ(rows[1], "TMX_NAK=TEMP_ERROR");
+    EXPECT_EQ(rows[5], "TMX_NORESP=TEMP_ERROR");
+    EXPECT_EQ(rows[32], "TMX_NOTOPEN=TEMP_ERROR");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_NE(rows[i].find("=TEMP_ERROR"), std::string::npos) << rows[i];
+    }
 }
 
 TEST_F(DocumentTest, AllChannelsSaveInOneFileAndLoadBack) {

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "common/status_texts.h"
 #include "remote_fixture.h"
 
 namespace kdxtest {
@@ -41,8 +40,7 @@ TEST_F(RemoteClockSync, AModemChannelIsNotDialledAndTheLibrarysClassIsTheResult)
     Values values;
     EXPECT_EQ(write(tag("002XCLOCK", 0), values), 2); // never connected: the library knows no handle
     EXPECT_THAT(controllers().journal("TmxConnectChannel"), IsEmpty());
-    EXPECT_THAT(lines(), Contains("KDXLMR01: WriteClock() Failed. Tag '002XCLOCK' Retry 1 TMX Error: " +
-                                  std::string(vekt::kStatusTexts[35])));
+    EXPECT_THAT(lines(), Contains("KDXLMR01: WriteClock() Failed. Tag '002XCLOCK' Retry 1 TMX Error: Port not open."));
 }
 
 } // namespace

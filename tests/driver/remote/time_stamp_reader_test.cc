@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/status_texts.h"
 #include "remote_fixture.h"
 
 namespace kdxtest {
@@ -21,8 +20,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-std::string text(int status) { return std::string(vekt::kStatusTexts[static_cast<std::size_t>(status)]); }
 
 class RemoteTimeStampReader : public RemoteTest {};
 
@@ -181,14 +178,14 @@ TEST_F(RemoteTimeStampReader, LibraryFailuresAreClassifiedByTheirStatus) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"TmxRdDBItem", 1, 1, "failed to read header, TMX: "},
-        {"TmxRdDBItem", 5, 1, "failed to read header, TMX: "},
-        {"TmxRdDBItem", 10, 1, "failed to read header, TMX: "},
-        {"TmxRdDBItem", 44, 1, "failed to read header, TMX: "},
-        {"TmxRdDBItem", 6, 2, "failed to read header, TMX: "},
-        {"TmxRdDBItem", 29, 2, "failed to read header, TMX: "},
-        {"TmxWrDBItem", 8, 2, "failed to write read-pointer, TMX: "},
-        {"TmxWrDBItem", 4, 1, "failed to write read-pointer, TMX: "},
+        {"TmxRdDBItem", 1, 1, "failed to read header, TMX: NAK response."},
+        {"TmxRdDBItem", 5, 1, "failed to read header, TMX: Bad connection R410->TMX6."},
+        {"TmxRdDBItem", 10, 1, "failed to read header, TMX: Bad parameter."},
+        {"TmxRdDBItem", 44, 1, "failed to read header, TMX: Fatal internal error."},
+        {"TmxRdDBItem", 6, 2, "failed to read header, TMX: No response."},
+        {"TmxRdDBItem", 29, 2, "failed to read header, TMX: Block not defined."},
+        {"TmxWrDBItem", 8, 2, "failed to write read-pointer, TMX: Carrier detect (DCD) lost."},
+        {"TmxWrDBItem", 4, 1, "failed to write read-pointer, TMX: Invalid response."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.status));
@@ -197,7 +194,7 @@ TEST_F(RemoteTimeStampReader, LibraryFailuresAreClassifiedByTheirStatus) {
         clearTraces();
         controllers().injectStatus(c.function, c.status, 3);
         EXPECT_EQ(readStamps("001XR0020"), c.result);
-        EXPECT_THAT(lines(), Contains("KDXLMR01: ReadTimeStamps() " + c.line + text(c.status)));
+        EXPECT_THAT(lines(), Contains("KDXLMR01: ReadTimeStamps() " + c.line));
         // Not a modem channel: nothing is hung up.
         EXPECT_THAT(lines(), Not(Contains(testing::HasSubstr("COMERR"))));
         EXPECT_EQ(header("Press", 20)[2], before);
@@ -227,7 +224,7 @@ TEST_F(RemoteTimeStampReader, ReadFailuresOfEachPartHandNothingOn) {
         controllers().injectStatus("TmxRdDBItem", 0, static_cast<std::uint32_t>(c.passing));
         controllers().injectStatus("TmxRdDBItem", 4, 3);
         EXPECT_EQ(readStamps("001XR0020"), 1);
-        EXPECT_THAT(lines(), Contains("KDXLMR01: ReadTimeStamps() " + c.line + text(4)));
+        EXPECT_THAT(lines(), Contains("KDXLMR01: ReadTimeStamps() " + c.line + "Invalid response."));
         EXPECT_THAT(itemWrites(), IsEmpty());
         EXPECT_TRUE(tvxsim::gateHistory(level).empty());
         controllers().clearInjections();
@@ -242,7 +239,7 @@ TEST_F(RemoteTimeStampReader, LostLineOnAModemChannelIsHungUpOnAThreadOfItsOwn) 
     controllers().injectStatus("TmxRdDBItem", 6, 3);
     EXPECT_EQ(readStamps("002XR0020"), 2);
     ASSERT_TRUE(tvxsim::waitForLogLine("KDXLMR01: DisonnectThread() Disonnected [OK]"));
-    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR01: ReadTimeStamps() failed to read header, TMX: " + text(6),
+    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR01: ReadTimeStamps() failed to read header, TMX: No response.",
                                         "KDXLMR01: COMERR read time-stamps, closing modem to station 2",
                                         "KDXLMR01: DisonnectThread() Started"}));
     EXPECT_TRUE(tvxsim::waitUntil([&] { return kdx::modemStateOf(host_->channel(2)).load() == kdx::MODEM_IDLE; }));
