@@ -1,4 +1,4 @@
-#include "data_path_fixture.h"
+#include "tests/support/data_path_fixture.h"
 
 namespace kdxtest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kdx.h"
-#include "tests/driver/core/plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
 

@@ -1,4 +1,4 @@
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 #include <cstdio>
 

@@ -20,7 +20,7 @@
 
 #include "platform/environment.h"
 #include "qt_support.h"
-#include "tests/driver/core/plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
 namespace {

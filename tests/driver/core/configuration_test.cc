@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "schema/config_schema.h"
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver/core/driver_object.h"
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
 namespace {

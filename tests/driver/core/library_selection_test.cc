@@ -9,7 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/library.h"
 
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "platform/module_reference.h"
-#include "plugin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data_path_fixture.h"
+#include "tests/support/data_path_fixture.h"
 
 namespace kdxtest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data_path_fixture.h"
+#include "tests/support/data_path_fixture.h"
 
 namespace kdxtest {
 namespace {

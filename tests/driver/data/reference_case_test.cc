@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "data_path_fixture.h"
+#include "tests/support/data_path_fixture.h"
 
 namespace kdxtest {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "data_path_fixture.h"
+#include "tests/support/data_path_fixture.h"
 #include "tmx.h"
 
 namespace kdxtest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/data/data_path_fixture.h"
+#include "tests/support/data_path_fixture.h"
 
 namespace kdxtest {
 
