@@ -3,7 +3,7 @@
 
 #include "configurator/widgets/banner_label.h"
 #include "configurator/widgets/paragraph.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 
 namespace {
 
@@ -72,5 +72,5 @@ TEST(BannerLabel, LaysOutItsDescriptionInsideTheBanner) {
     EXPECT_TRUE(lines.back().text.endsWith(QStringLiteral("..."))) << lines.back().text.toStdString();
     banner.resize(900, 120);
     EXPECT_FALSE(banner.descriptionLines().back().text.endsWith(QStringLiteral("...")));
-    cfgtest::screenshot(&banner, QStringLiteral("banner"));
+    qttest::screenshot(&banner, QStringLiteral("banner"));
 }

@@ -8,7 +8,7 @@
 #include "configurator/error_settings.h"
 #include "configurator/main_window.h"
 #include "configurator/widgets/list_options.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "ui_main_window.h"
 #include "ui_status_errors_dialog.h"
 #include "window_fixture.h"
@@ -47,7 +47,7 @@ TEST_F(DefaultSizeTest, TheMainWindowFitsTheScreenAndShowsTheCommentColumn) {
         EXPECT_EQ(list()->headerItem()->toolTip(column), title);
     }
 
-    cfgtest::screenshot(window.get(), QStringLiteral("main_window"));
+    qttest::screenshot(window.get(), QStringLiteral("main_window"));
 }
 
 TEST_F(DefaultSizeTest, TheStatusDialogShowsEveryDescriptionWhole) {
@@ -63,7 +63,7 @@ TEST_F(DefaultSizeTest, TheStatusDialogShowsEveryDescriptionWhole) {
     for (int row = 0; row < list.rowCount(); ++row) {
         EXPECT_LE(metrics.horizontalAdvance(list.text(row, column)), shownWidth(list, column) - 6) << list.text(row, column).toStdString();
     }
-    cfgtest::screenshot(&dialog, QStringLiteral("status_errors_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("status_errors_dialog"));
 }
 
 } // namespace

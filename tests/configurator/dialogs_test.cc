@@ -16,7 +16,8 @@
 #include "configurator/widgets/banner_label.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
-#include "qt_environment.h"
+#include "recording_prompter.h"
+#include "tests/support/qt_environment.h"
 #include "ui_about_dialog.h"
 #include "ui_comment_dialog.h"
 #include "ui_directory_dialog.h"
@@ -57,7 +58,7 @@ TEST_F(DialogTest, DriverNumberStartsAtOneAndAcceptsOnlyOneToThirtyTwo) {
     EXPECT_EQ(dialog.ui().numberLabel->text(), QStringLiteral("KDX number:"));
     EXPECT_EQ(dialog.ui().number->number(), 1);
     dialog.show();
-    cfgtest::screenshot(&dialog, QStringLiteral("driver_number_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("driver_number_dialog"));
 
     // The arrows stop at the ends.
     dialog.ui().number->stepBy(-1);
@@ -105,7 +106,7 @@ TEST_F(DirectoryDialogTest, WithoutSuitesOnlyTheOwnDirectoryCanBeChosen) {
     EXPECT_FALSE(ui.directory->isEnabled());
     EXPECT_FALSE(ui.browse->isEnabled());
     dialog.show();
-    cfgtest::screenshot(&dialog, QStringLiteral("directory_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("directory_dialog"));
 
     // OK with nothing checked closes with an empty result.
     pressOk(ui.buttons);
@@ -153,7 +154,7 @@ TEST_F(DirectoryDialogTest, FoundSuitesAreOfferedTheNewestPreselected) {
         EXPECT_TRUE(ui.version14->isChecked());
         EXPECT_FALSE(ui.version13->isChecked());
         dialog.show();
-        cfgtest::screenshot(&dialog, QStringLiteral("directory_dialog_found"));
+        qttest::screenshot(&dialog, QStringLiteral("directory_dialog_found"));
         pressOk(ui.buttons);
         EXPECT_EQ(dialog.directory(), QStringLiteral("/opt/qw7/1.4"));
     }
@@ -178,9 +179,9 @@ TEST_F(DirectoryDialogTest, HelpOpensTheShippedPageAtItsTopic) {
     EXPECT_TRUE(CHelpWindow::current()->isVisible());
     EXPECT_EQ(CHelpWindow::current()->browser()->source().fragment(), QStringLiteral("directory"));
     EXPECT_TRUE(CHelpWindow::current()->browser()->toPlainText().contains(QStringLiteral("Communication library")));
-    cfgtest::screenshot(CHelpWindow::current(), QStringLiteral("help_window"));
+    qttest::screenshot(CHelpWindow::current(), QStringLiteral("help_window"));
     CHelpWindow::closeHelp();
-    EXPECT_TRUE(cfgtest::waitFor([] { return CHelpWindow::current() == nullptr; }));
+    EXPECT_TRUE(qttest::waitFor([] { return CHelpWindow::current() == nullptr; }));
 }
 
 TEST_F(DialogTest, ReferenceSpinsWrapAndStepThroughTheReferenceSet) {
@@ -193,7 +194,7 @@ TEST_F(DialogTest, ReferenceSpinsWrapAndStepThroughTheReferenceSet) {
     EXPECT_EQ(ui.number->number(), 5);
     EXPECT_EQ(ui.reference->character(), '0');
     dialog.show();
-    cfgtest::screenshot(&dialog, QStringLiteral("reference_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("reference_dialog"));
 
     ui.reference->stepBy(-1);
     EXPECT_EQ(ui.reference->character(), 'Z');
@@ -242,7 +243,7 @@ TEST_F(DialogTest, ModemListsAreSortedAndMapTheirCodes) {
         EXPECT_EQ(entries(ui.incoming), (QStringList{"NO", "YES"}));
         EXPECT_EQ(entries(ui.clock), (QStringList{"ALWAYS", "NEVER", "TIMESTAMP"}));
         dialog.show();
-        cfgtest::screenshot(&dialog, QStringLiteral("modem_dialog"));
+        qttest::screenshot(&dialog, QStringLiteral("modem_dialog"));
     }
     const struct {
         unsigned sample, incoming, clock;
@@ -272,7 +273,7 @@ TEST_F(DialogTest, CommentKeepsOneLineOfEightyCharacters) {
     EXPECT_EQ(ui.limit->text(), QStringLiteral("Comment limited to 80 characters."));
     EXPECT_EQ(dialog.comment(), QStringLiteral("Pump station"));
     dialog.show();
-    cfgtest::screenshot(&dialog, QStringLiteral("comment_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("comment_dialog"));
 
     ui.comment->setPlainText(QStringLiteral("line one\nline two\r\n") + QString(100, QLatin1Char('x')));
     EXPECT_EQ(ui.comment->toPlainText().size(), 80);
@@ -300,5 +301,5 @@ TEST_F(DialogTest, AboutBox) {
     EXPECT_EQ(dialog.ui().infoGroup->title(), QStringLiteral("Info "));
     EXPECT_FALSE(dialog.ui().info->document().items.empty());
     dialog.show();
-    cfgtest::screenshot(&dialog, QStringLiteral("about_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("about_dialog"));
 }

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "configurator/widgets/folder_dialog.h"
-#include "qt_environment.h"
+#include "recording_prompter.h"
+#include "tests/support/qt_environment.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ TEST_F(FolderDialogTest, StartsAtTheInitialFolderAndReturnsTheChoice) {
     ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("vektdll")));
     CFolderDialog dialog(QStringLiteral("Set VektDll directory"), directory.path());
     bool started = false;
-    auto done = cfgtest::whenModal("QDialog", [&](QWidget *) {
+    auto done = qttest::whenModal("QDialog", [&](QWidget *) {
         started = QDir(dialog.chooser()->directory()) == QDir(directory.path());
-        cfgtest::screenshot(dialog.window(), QStringLiteral("folder_dialog"));
+        qttest::screenshot(dialog.window(), QStringLiteral("folder_dialog"));
         typeAndAccept(dialog, directory.path() + QStringLiteral("/vektdll"));
     });
     EXPECT_EQ(dialog.exec(), 1);
@@ -46,7 +47,7 @@ TEST_F(FolderDialogTest, APathThatDoesNotExistIsQuestioned) {
     CFolderDialog dialog(QStringLiteral("Set VektDll directory"), directory.path());
     prompter.answers = {CPrompter::No, CPrompter::Yes};
     bool stayedOpen = false;
-    auto done = cfgtest::whenModal("QDialog", [&](QWidget *window) {
+    auto done = qttest::whenModal("QDialog", [&](QWidget *window) {
         typeAndAccept(dialog, directory.path() + QStringLiteral("/missing"));
         stayedOpen = window->isVisible(); // No keeps the chooser open
         typeAndAccept(dialog, directory.path() + QStringLiteral("/missing"));
@@ -65,7 +66,7 @@ TEST_F(FolderDialogTest, APathThatDoesNotExistIsQuestioned) {
 TEST_F(FolderDialogTest, CancelAndAnEmptyInitialFolder) {
     CFolderDialog dialog(QStringLiteral("Set VektDll directory"), QString());
     QString openedAt;
-    auto done = cfgtest::whenModal("QDialog", [&](QWidget *) {
+    auto done = qttest::whenModal("QDialog", [&](QWidget *) {
         openedAt = dialog.chooser()->directory().absolutePath();
         dialog.chooser()->reject();
     });

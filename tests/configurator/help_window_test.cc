@@ -7,7 +7,7 @@
 
 #include "configurator/help.h"
 #include "configurator/main_window.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "ui_main_window.h"
 #include "window_fixture.h"
 
@@ -41,10 +41,10 @@ TEST_F(HelpWindowTest, F1OpensAHelpWindowThatTakesInputBesideTheModalMainWindow)
     ASSERT_GT(bar->maximum(), 0);
     const QPoint groove = bar->mapTo(help, QPoint(bar->width() / 2, bar->height() - bar->width() - 4));
     QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, groove);
-    ASSERT_TRUE(cfgtest::waitFor([&] { return bar->value() > 0; }));
+    ASSERT_TRUE(qttest::waitFor([&] { return bar->value() > 0; }));
     const int paged = bar->value();
     QTest::keyClick(help->windowHandle(), Qt::Key_PageUp);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return bar->value() < paged; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return bar->value() < paged; }));
 
     // The main window stays usable meanwhile.
     QCheckBox *option = ui().longAddressing;
@@ -58,7 +58,7 @@ TEST_F(HelpWindowTest, F1OpensAHelpWindowThatTakesInputBesideTheModalMainWindow)
     help->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(help));
     QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
-    EXPECT_TRUE(cfgtest::waitFor([] { return CHelpWindow::current() == nullptr; }));
+    EXPECT_TRUE(qttest::waitFor([] { return CHelpWindow::current() == nullptr; }));
     EXPECT_TRUE(window->isVisible());
 }
 

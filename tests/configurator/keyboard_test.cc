@@ -7,7 +7,7 @@
 #include "configurator/channel_reports.h"
 #include "configurator/main_window.h"
 #include "configurator/widgets/rich_text_label.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "ui_examples_dialog.h"
 #include "ui_main_window.h"
 #include "window_fixture.h"
@@ -43,13 +43,13 @@ TEST_F(KeyboardTest, EveryButtonHasItsOwnAltLetter) {
     // Alt+M is "Modify..." of the selected row, Alt+T its connection test.
     clickRow(1);
     activate();
-    auto modify = cfgtest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    auto modify = qttest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
     QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return *modify; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return *modify; }));
     activate();
-    auto test = cfgtest::whenModal("CTestConnectionDlg", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    auto test = qttest::whenModal("CTestConnectionDlg", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
     QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return *test; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return *test; }));
 }
 
 TEST_F(KeyboardTest, MoreExamplesIsReachedWithTabAndOpenedWithEnterOrSpace) {
@@ -61,18 +61,18 @@ TEST_F(KeyboardTest, MoreExamplesIsReachedWithTabAndOpenedWithEnterOrSpace) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     ASSERT_EQ(QApplication::focusWidget(), link);
-    cfgtest::screenshot(link, QStringLiteral("more_examples_focused"));
+    qttest::screenshot(link, QStringLiteral("more_examples_focused"));
     // The example label beside it has no link and is passed over.
     EXPECT_EQ(ui().example->focusPolicy(), Qt::NoFocus);
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         QString first;
-        auto done = cfgtest::whenModal("CExamplesDlg", [&](QWidget *modal) {
+        auto done = qttest::whenModal("CExamplesDlg", [&](QWidget *modal) {
             first = static_cast<CExamplesDlg *>(modal)->ui().examples->topLevelItem(0)->text(1);
             static_cast<QDialog *>(modal)->accept();
         });
         QTest::keyClick(link, key);
-        EXPECT_TRUE(cfgtest::waitFor([&] { return *done; })) << key;
+        EXPECT_TRUE(qttest::waitFor([&] { return *done; })) << key;
         EXPECT_EQ(first, QStringLiteral("006R0023"));
     }
     // Enter on the link did not also press "Open...".

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "configurator/widgets/list_options.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(ListOptionsTest, AChoiceIsCommittedWhenTheSelectionMoves) {
     click(3);
     EXPECT_EQ(list.valueText(0), QStringLiteral("TEMP_ERROR"));
     EXPECT_EQ(list.editedRow(), 3);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return first.isNull(); })); // one editor at a time
+    EXPECT_TRUE(qttest::waitFor([&] { return first.isNull(); })); // one editor at a time
 
     // The keys commit the same way.
     combo()->setCurrentText(QStringLiteral("NO_ERROR"));
@@ -141,9 +141,9 @@ TEST_F(ListOptionsTest, TheSelectionNotificationIsPostedOnlyWhenSwitchedOn) {
     list.setNotify(true);
     key(Qt::Key_Down);
     EXPECT_EQ(notified.count(), 0); // posted, not sent
-    EXPECT_TRUE(cfgtest::waitFor([&] { return notified.count() == 1; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return notified.count() == 1; }));
     click(0);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return notified.count() == 2; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return notified.count() == 2; }));
     key(Qt::Key_Up); // the first row: the selection does not move
     QCoreApplication::processEvents();
     EXPECT_EQ(notified.count(), 2);
@@ -156,7 +156,7 @@ TEST_F(ListOptionsTest, RowsGoingWhileEditedTakeTheirEditorAlong) {
     EXPECT_EQ(list.editor(), nullptr);
     EXPECT_EQ(list.editedRow(), CListOptionsCtrl::kNoRow);
     list.commitEdit(); // nothing left to commit
-    EXPECT_TRUE(cfgtest::waitFor([&] { return editor.isNull(); }));
+    EXPECT_TRUE(qttest::waitFor([&] { return editor.isNull(); }));
 
     click(1);
     list.deleteAllColumns();

@@ -27,7 +27,7 @@
 #include "driver/core/driver_context.h"
 #include "library_fixture.h"
 #include "platform/filesystem.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "ui_comment_dialog.h"
 #include "ui_directory_dialog.h"
 #include "ui_driver_number_dialog.h"
@@ -43,9 +43,9 @@
 TEST_F(MainWindowTest, FirstRunAsksForTheLibraryDirectoryStoresItAndRuns) {
     window = std::make_unique<CConfiguratorDlg>();
     bool asked = false;
-    auto done = cfgtest::whenModal("CDirectoryDlg", [&](QWidget *modal) {
+    auto done = qttest::whenModal("CDirectoryDlg", [&](QWidget *modal) {
         asked = true;
-        cfgtest::screenshot(modal, QStringLiteral("startup_directory_dialog"));
+        qttest::screenshot(modal, QStringLiteral("startup_directory_dialog"));
         chooseOther(library)(modal);
     });
     ASSERT_TRUE(window->initialize());
@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, ATooOldLibraryAsksForAnotherAndWantsARestart) {
     const std::string old = cfgtest::variantDirectory("version-1.3.99");
     useLibrary(old);
     window = std::make_unique<CConfiguratorDlg>();
-    auto done = cfgtest::whenModal("CDirectoryDlg", chooseOther(library));
+    auto done = qttest::whenModal("CDirectoryDlg", chooseOther(library));
     EXPECT_FALSE(window->initialize());
     EXPECT_TRUE(*done);
     ASSERT_EQ(prompter.messages.size(), 2u);
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, ATooOldLibraryAsksForAnotherAndWantsARestart) {
 TEST_F(MainWindowTest, ALibraryThatCannotInitialiseOffersTheDirectoryDialogAgain) {
     useLibrary(cfgtest::variantDirectory("init-fails"));
     window = std::make_unique<CConfiguratorDlg>();
-    auto done = cfgtest::whenModal("CDirectoryDlg", chooseOther(library));
+    auto done = qttest::whenModal("CDirectoryDlg", chooseOther(library));
     EXPECT_FALSE(window->initialize());
     EXPECT_TRUE(*done);
     EXPECT_EQ(messageTexts(), (std::vector<QString>{QStringLiteral("Can't initalize driver (VektDrv.exe)"), kRestart}));
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, RowsShowWhatTheirPortHas) {
     };
     for (const auto &row : rows) EXPECT_EQ(rowTexts(row.number), row.texts) << row.number;
     EXPECT_EQ(rowNumbers().size(), 11);
-    cfgtest::screenshot(window.get(), QStringLiteral("main_window"));
+    qttest::screenshot(window.get(), QStringLiteral("main_window"));
 }
 
 TEST_F(MainWindowTest, AnUnknownPortLeavesTheRowEmpty) {
@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, AnUnknownPortLeavesTheRowEmpty) {
     document().channel(4).setup().port = 11;
     QTreeWidgetItem *row = list()->rowOf(4);
     clickRow(4);
-    auto done = cfgtest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) {
+    auto done = qttest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) {
         static_cast<QDialog *>(dialog)->accept();
     });
     ui().modifyButton->click();
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, AddTakesTheLibraryDialogsResultUnderTheFirstFreeNumber) {
         port->setCurrentIndex(port->findData(TMX_SOCKET));
         child<QLineEdit>(dialog, "ipAddress")->setText(QStringLiteral("172.16.0.5"));
         child<QSpinBox>(dialog, "olanStation")->setValue(21);
-        cfgtest::screenshot(dialog, QStringLiteral("add_connection_dialog"));
+        qttest::screenshot(dialog, QStringLiteral("add_connection_dialog"));
         static_cast<QDialog *>(dialog)->accept();
     };
     withModal(ui().addButton, "vektusr::ConnectionDialog", asSocket);
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, AddTakesTheLibraryDialogsResultUnderTheFirstFreeNumber) {
     // Cancel adds nothing.
     withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
     EXPECT_EQ(rowNumbers(), (QStringList{"000", "001"}));
-    cfgtest::screenshot(window.get(), QStringLiteral("main_window_added"));
+    qttest::screenshot(window.get(), QStringLiteral("main_window_added"));
 }
 
 TEST_F(MainWindowTest, AddFillsTheGapWithItsNumberAndReference) {
@@ -286,7 +286,7 @@ TEST_F(MainWindowTest, ModifyAndDoubleClickEditTheRowsChannel) {
     // A cancelled dialog changes nothing, whatever it showed.
     const TmxChannelSetup before = document().channel(6).setup();
     clickRow(6);
-    auto done = cfgtest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) {
+    auto done = qttest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) {
         child<QSpinBox>(dialog, "tcpPort")->setValue(1);
         static_cast<QDialog *>(dialog)->reject();
     });
@@ -518,7 +518,7 @@ TEST_F(MainWindowTest, MoreExamplesNeedsASelectedChannel) {
 
     clickRow(6);
     QString first;
-    auto done = cfgtest::whenModal("CExamplesDlg", [&](QWidget *modal) {
+    auto done = qttest::whenModal("CExamplesDlg", [&](QWidget *modal) {
         first = static_cast<CExamplesDlg *>(modal)->ui().examples->topLevelItem(0)->text(1);
         static_cast<QDialog *>(modal)->accept();
     });
@@ -531,16 +531,16 @@ TEST_F(MainWindowTest, MoreExamplesNeedsASelectedChannel) {
 TEST_F(MainWindowTest, KeysOfTheWindow) {
     startWith(portsFile());
     auto advanced =
-        cfgtest::whenModal("CAdvancedSettingsDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+        qttest::whenModal("CAdvancedSettingsDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(*advanced);
 
     // Enter presses "Open..." (but not from the channel list, see unsaved_work_test.cc).
     EXPECT_TRUE(ui().openButton->isDefault());
     ui().singleReference->setFocus();
-    auto done = cfgtest::whenModal("CDriverNumberDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+    auto done = qttest::whenModal("CDriverNumberDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
     QTest::keyClick(ui().singleReference, Qt::Key_Return);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return *done; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return *done; }));
 
     // Escape closes the window.
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -569,13 +569,13 @@ TEST_F(MainWindowTest, HelpAndAboutAreWhereAUserLooks) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), QStringLiteral("&About KeloDriverConfigurator..."));
     EXPECT_TRUE(window->actions().contains(about));
-    auto done = cfgtest::whenModal("CAboutDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    auto done = qttest::whenModal("CAboutDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
     about->trigger();
     EXPECT_TRUE(*done);
 
     // The help window goes with the main window.
     window.reset();
-    EXPECT_TRUE(cfgtest::waitFor([] { return CHelpWindow::current() == nullptr; }));
+    EXPECT_TRUE(qttest::waitFor([] { return CHelpWindow::current() == nullptr; }));
 }
 
 // ---- what the driver makes of it -----------------------------------------------------------------

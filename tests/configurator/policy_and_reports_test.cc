@@ -42,7 +42,7 @@ class PolicyAndReportsTest : public MainWindowTest {
 protected:
     // Ctrl+Shift+A with `action` on the advanced settings dialog.
     void advancedSettings(const std::function<void(CAdvancedSettingsDlg &)> &action) {
-        auto done = cfgtest::whenModal("CAdvancedSettingsDlg",
+        auto done = qttest::whenModal("CAdvancedSettingsDlg",
                                        [&](QWidget *modal) { action(*static_cast<CAdvancedSettingsDlg *>(modal)); });
         // The shortcut belongs to the active window.
         window->activateWindow();
@@ -52,7 +52,7 @@ protected:
     }
     // "Change..." of the advanced dialog with `action` on the status dialog.
     static void statusDialog(CAdvancedSettingsDlg &advanced, const std::function<void(CStatusErrorsDlg &)> &action) {
-        auto done = cfgtest::whenModal(
+        auto done = qttest::whenModal(
             "CStatusErrorsDlg", [&](QWidget *modal) { action(*static_cast<CStatusErrorsDlg *>(modal)); }, &advanced);
         advanced.ui().changeErrors->click();
         EXPECT_TRUE(*done);
@@ -110,7 +110,7 @@ TEST_F(PolicyAndReportsTest, TheAdvancedAndStatusDialogsShowTheLoadedPolicy) {
         EXPECT_EQ(ui.changeWay->text(), QStringLiteral("Change way of...."));
         EXPECT_FALSE(ui.changeWay->isEnabled());
         EXPECT_FALSE(ui.changeWayButton->isEnabled());
-        cfgtest::screenshot(&advanced, QStringLiteral("advanced_settings_dialog"));
+        qttest::screenshot(&advanced, QStringLiteral("advanced_settings_dialog"));
 
         statusDialog(advanced, [](CStatusErrorsDlg &status) {
             CListOptionsCtrl &list = *status.ui().list;
@@ -127,7 +127,7 @@ TEST_F(PolicyAndReportsTest, TheAdvancedAndStatusDialogsShowTheLoadedPolicy) {
             choose(status, 54, QStringLiteral("RECOVERY_ERROR"));
             EXPECT_EQ(list.editedRow(), 54);
             choose(status, 5, QStringLiteral("TEMP_ERROR"));
-            cfgtest::screenshot(&status, QStringLiteral("status_errors_dialog"));
+            qttest::screenshot(&status, QStringLiteral("status_errors_dialog"));
             status.reject();
         });
         advanced.reject();
@@ -205,16 +205,16 @@ TEST_F(PolicyAndReportsTest, AfterAPickWithTheMouseUpAndDownMoveThroughTheRows) 
             ASSERT_NE(box, nullptr);
             // Open the entries with a click on the drop-down, pick one with a click.
             QTest::mouseClick(box, Qt::LeftButton);
-            ASSERT_TRUE(cfgtest::waitFor([&] { return box->view()->isVisible(); }));
+            ASSERT_TRUE(qttest::waitFor([&] { return box->view()->isVisible(); }));
             QAbstractItemView *entries = box->view();
             const QModelIndex recovery = entries->model()->index(2, 0);
             // The pointer moves to the entry first, as a hand does.
             QTest::mouseMove(entries->viewport(), entries->visualRect(recovery).center());
             QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(recovery).center());
-            ASSERT_TRUE(cfgtest::waitFor([&] { return !entries->isVisible(); }));
+            ASSERT_TRUE(qttest::waitFor([&] { return !entries->isVisible(); }));
             EXPECT_EQ(box->currentText(), QStringLiteral("RECOVERY_ERROR"));
             activate();
-            EXPECT_TRUE(cfgtest::waitFor([&] { return QApplication::focusWidget() == &list; }));
+            EXPECT_TRUE(qttest::waitFor([&] { return QApplication::focusWidget() == &list; }));
 
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             EXPECT_EQ(list.selectedRow(), 2);
@@ -273,16 +273,16 @@ TEST_F(PolicyAndReportsTest, TestConnectionStartsEmptyAndRunsAgainstTheSimulated
         EXPECT_FALSE(dialog.stopButton()->isEnabled());
 
         dialog.runButton()->click();
-        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
+        EXPECT_TRUE(qttest::waitFor([&] { return !dialog.running(); }));
         ASSERT_EQ(ui.results->topLevelItemCount(), 4);
         EXPECT_EQ(cellTexts(ui.results, 0), (QStringList{"TmxConnectChannel()", "0 Everything is OK."}));
         EXPECT_EQ(cellTexts(ui.results, 1), (QStringList{"TmxRdStatus() CPU 0: 0x0001", "0 Everything is OK."}));
         EXPECT_TRUE(ui.results->topLevelItem(2)->text(0).startsWith(QStringLiteral("TmxRdClock(): ")));
         EXPECT_EQ(cellTexts(ui.results, 3), (QStringList{"TmxDisconnectChannel()", "0 Everything is OK."}));
-        cfgtest::screenshot(&dialog, QStringLiteral("test_connection_dialog"));
+        qttest::screenshot(&dialog, QStringLiteral("test_connection_dialog"));
         // A second run lists the calls again, not twice.
         dialog.runButton()->click();
-        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
+        EXPECT_TRUE(qttest::waitFor([&] { return !dialog.running(); }));
         EXPECT_EQ(ui.results->topLevelItemCount(), 4);
         press(ui.buttons, QDialogButtonBox::Ok);
     });
@@ -294,7 +294,7 @@ TEST_F(PolicyAndReportsTest, TestConnectionStartsEmptyAndRunsAgainstTheSimulated
     withModal(ui().testButton, "CTestConnectionDlg", [&](QWidget *modal) {
         auto &dialog = *static_cast<CTestConnectionDlg *>(modal);
         dialog.runButton()->click();
-        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
+        EXPECT_TRUE(qttest::waitFor([&] { return !dialog.running(); }));
         ASSERT_EQ(dialog.ui().results->topLevelItemCount(), 1);
         EXPECT_EQ(cellTexts(dialog.ui().results, 0),
                   (QStringList{"TmxConnectChannel()", "33 Can't connect to Olan station."}));
@@ -318,13 +318,13 @@ TEST_F(PolicyAndReportsTest, TheConnectionTestRunsBesideTheWindowAndStopsAfterTh
         QTreeWidget *results = dialog.ui().results;
         QTest::mouseClick(dialog.runButton(), Qt::LeftButton);
         // The connect's row is there while the status read still waits.
-        EXPECT_TRUE(cfgtest::waitFor([&] { return results->topLevelItemCount() == 1; }));
+        EXPECT_TRUE(qttest::waitFor([&] { return results->topLevelItemCount() == 1; }));
         EXPECT_TRUE(dialog.running());
         EXPECT_FALSE(dialog.runButton()->isEnabled());
         ASSERT_TRUE(dialog.stopButton()->isEnabled());
         QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
         EXPECT_FALSE(dialog.stopButton()->isEnabled());
-        EXPECT_TRUE(cfgtest::waitFor([&] { return !dialog.running(); }));
+        EXPECT_TRUE(qttest::waitFor([&] { return !dialog.running(); }));
         // No clock read after the stop; the opened channel is closed again.
         QStringList functions;
         for (int row = 0; row < results->topLevelItemCount(); ++row) functions.push_back(results->topLevelItem(row)->text(0));
@@ -334,7 +334,7 @@ TEST_F(PolicyAndReportsTest, TheConnectionTestRunsBesideTheWindowAndStopsAfterTh
 
         // OK while a call waits: the dialog closes when the call has returned, not before.
         dialog.runButton()->click();
-        EXPECT_TRUE(cfgtest::waitFor([&] { return results->topLevelItemCount() == 1; }));
+        EXPECT_TRUE(qttest::waitFor([&] { return results->topLevelItemCount() == 1; }));
         press(dialog.ui().buttons, QDialogButtonBox::Ok);
         closedEarly = !dialog.isVisible();
     });
@@ -350,7 +350,7 @@ TEST_F(PolicyAndReportsTest, ExamplesFollowTheAddressingCheckBoxes) {
     CRichTextLabel *link = ui().moreExamples;
     const auto examples = [&](bool grab) {
         QList<QStringList> rows;
-        auto done = cfgtest::whenModal("CExamplesDlg", [&](QWidget *modal) {
+        auto done = qttest::whenModal("CExamplesDlg", [&](QWidget *modal) {
             auto &dialog = *static_cast<CExamplesDlg *>(modal);
             Ui::CExamplesDlg &ui = dialog.ui();
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("More examples..."));
@@ -360,7 +360,7 @@ TEST_F(PolicyAndReportsTest, ExamplesFollowTheAddressingCheckBoxes) {
             EXPECT_EQ(ui.examplesGroup->title(), QStringLiteral("List of addressing examples of selected channel"));
             EXPECT_EQ(headerTitles(ui.examples), (QStringList{"Veriable", "Address"}));
             for (int row = 0; row < ui.examples->topLevelItemCount(); ++row) rows.push_back(cellTexts(ui.examples, row));
-            if (grab) cfgtest::screenshot(&dialog, QStringLiteral("examples_dialog"));
+            if (grab) qttest::screenshot(&dialog, QStringLiteral("examples_dialog"));
             press(ui.buttons, QDialogButtonBox::Ok);
         });
         QTest::mouseClick(link, Qt::LeftButton, {}, link->layout().links[0].rect.center());

@@ -6,7 +6,7 @@
 
 #include "configurator/widgets/rich_text.h"
 #include "configurator/widgets/rich_text_label.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 
 using richtext::Item;
 
@@ -249,7 +249,7 @@ TEST_F(RichTextLabelTest, WrapsWordsToTheWidthAndDropsLinesBelowTheBox) {
     const int lineHeight = QFontMetrics(label.font()).height();
     EXPECT_LE(*lines.rbegin(), 200 - lineHeight);
     EXPECT_GT(layout.height, 200); // more was laid out than fits
-    cfgtest::screenshot(&label, QStringLiteral("rich_text_wrap"));
+    qttest::screenshot(&label, QStringLiteral("rich_text_wrap"));
 }
 
 TEST_F(RichTextLabelTest, StylesReachTheDrawnFragments) {

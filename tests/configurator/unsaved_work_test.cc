@@ -8,7 +8,7 @@
 
 #include "configurator/dialogs.h"
 #include "configurator/main_window.h"
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "ui_driver_number_dialog.h"
 #include "ui_main_window.h"
 #include "window_fixture.h"
@@ -150,9 +150,9 @@ TEST_F(UnsavedWorkTest, EnterInTheChannelListDoesNotOpen) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // Elsewhere Enter still presses "Open...".
     ui().longAddressing->setFocus();
-    auto done = cfgtest::whenModal("CDriverNumberDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+    auto done = qttest::whenModal("CDriverNumberDlg", [](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
     QTest::keyClick(ui().longAddressing, Qt::Key_Return);
-    EXPECT_TRUE(cfgtest::waitFor([&] { return *done; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return *done; }));
 }
 
 } // namespace

@@ -18,7 +18,8 @@
 #include "library_fixture.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
-#include "qt_environment.h"
+#include "recording_prompter.h"
+#include "tests/support/qt_environment.h"
 #include "ui_directory_dialog.h"
 #include "ui_main_window.h"
 #include "working_directory.h"
@@ -122,7 +123,7 @@ protected:
     }
     // Clicks `button` and lets `action` handle the modal window of class `className` it opens.
     void withModal(QAbstractButton *button, const char *className, std::function<void(QWidget *)> action) {
-        auto done = cfgtest::whenModal(className, std::move(action));
+        auto done = qttest::whenModal(className, std::move(action));
         button->click();
         EXPECT_TRUE(*done) << className;
     }

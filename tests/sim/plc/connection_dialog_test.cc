@@ -11,7 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "sim/plc/connection_dialog/connection_dialog.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST(ConnectionDialog, ThePortDecidesWhichGroupsAreOpen) {
     }
     selectPort(&dialog, TMX_PROFI_OLAN);
     dialog.show();
-    cfgtest::screenshot(&dialog, QStringLiteral("connection_dialog"));
+    qttest::screenshot(&dialog, QStringLiteral("connection_dialog"));
 }
 
 TEST(ConnectionDialog, OkWritesTheKeyedFieldsAndKeepsEveryOtherByte) {
@@ -126,12 +126,12 @@ TEST(ConnectionDialog, AnIpAddressThatIsNoAddressIsRefusedOnOk) {
     control<QLineEdit>(&dialog, "ipAddress")->setText(QStringLiteral("10.1.300"));
     dialog.show();
     QString warning;
-    auto done = cfgtest::whenModal("QMessageBox", [&](QWidget *box) {
+    auto done = qttest::whenModal("QMessageBox", [&](QWidget *box) {
         warning = static_cast<QMessageBox *>(box)->text();
         static_cast<QMessageBox *>(box)->accept();
     });
     dialog.accept();
-    EXPECT_TRUE(cfgtest::waitFor([&] { return *done; }));
+    EXPECT_TRUE(qttest::waitFor([&] { return *done; }));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), static_cast<int>(QDialog::Rejected));
     EXPECT_FALSE(warning.isEmpty());
@@ -144,7 +144,7 @@ TEST(ConnectionDialogEntry, ReturnsOneOnOkAndLeavesTheBlockOnCancel) {
     owner.show();
     TmxChannelSetup setup = sampleSetup();
     QWidget *parentSeen = nullptr;
-    auto done = cfgtest::whenModal("vektusr::ConnectionDialog", [&](QWidget *dialog) {
+    auto done = qttest::whenModal("vektusr::ConnectionDialog", [&](QWidget *dialog) {
         parentSeen = dialog->parentWidget();
         control<QSpinBox>(dialog, "olanStation")->setValue(17);
         static_cast<QDialog *>(dialog)->accept();
@@ -155,7 +155,7 @@ TEST(ConnectionDialogEntry, ReturnsOneOnOkAndLeavesTheBlockOnCancel) {
     EXPECT_EQ(setup.olanStation, 17);
 
     const TmxChannelSetup before = setup;
-    done = cfgtest::whenModal("vektusr::ConnectionDialog", [&](QWidget *dialog) {
+    done = qttest::whenModal("vektusr::ConnectionDialog", [&](QWidget *dialog) {
         control<QSpinBox>(dialog, "olanStation")->setValue(99);
         static_cast<QDialog *>(dialog)->reject();
     });

@@ -1,11 +1,11 @@
-#include "qt_environment.h"
+#include "tests/support/qt_environment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-namespace cfgtest {
+namespace qttest {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -68,24 +68,4 @@ void screenshot(QWidget *widget, const QString &name) {
     widget->grab().save(directory + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-int RecordingPrompter::message(QWidget *, const QString &text, const QString &caption, Icon icon, Buttons buttons,
-                               int defaultAnswer) {
-    messages.push_back(Message{text, caption, icon, buttons, defaultAnswer});
-    if (!answers.empty()) {
-        const int answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    if (defaultAnswer != 0) return defaultAnswer;
-    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Yes : Ok;
-}
-
-std::optional<QString> RecordingPrompter::chooseFolder(QWidget *, const QString &prompt, const QString &initialFolder) {
-    folderRequests.emplace_back(prompt, initialFolder);
-    if (folders.empty()) return std::nullopt;
-    std::optional<QString> folder = folders.front();
-    folders.erase(folders.begin());
-    return folder;
-}
-
-} // namespace cfgtest
+} // namespace qttest
