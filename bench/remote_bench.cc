@@ -12,9 +12,9 @@
 
 #include "bench/bench_host.h"
 #include "bench/side_by_side.h"
-#include "schema/channel_record.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "schema/channel_record.h"
 #include "sim/kernel/tvxsim.h"
 #include "tmx.h"
 #include "tvxkrn.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "schema/config_schema.h"
-#include "schema/status_table.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "schema/config_schema.h"
+#include "schema/status_table.h"
 
 namespace cfg {
 

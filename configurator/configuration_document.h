@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "schema/channel_record.h"
 #include "platform/profile.h"
+#include "schema/channel_record.h"
 #include "tmx.h"
 
 namespace cfg {

@@ -16,8 +16,8 @@
 #include "configurator/resources.h"
 #include "configurator/widgets/prompter.h"
 #include "configurator/widgets/rich_text_label.h"
-#include "schema/config_schema.h"
 #include "platform/filesystem.h"
+#include "schema/config_schema.h"
 #include "tmx.h"
 #include "ui_main_window.h"
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "configurator/configuration_document.h"
-#include "schema/config_schema.h"
 #include "platform/filesystem.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "schema/config_schema.h"
 #include "tmx.h"
 
 namespace cfg {

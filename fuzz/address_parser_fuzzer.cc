@@ -15,9 +15,9 @@
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/data/address_parser.h"
-#include "schema/address_vocabulary.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
+#include "schema/address_vocabulary.h"
 #include "tools/kdxhost/request.h"
 
 namespace {

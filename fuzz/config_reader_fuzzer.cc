@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "driver/core/config_loader.h"
-#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
 #include "platform/profile.h"
+#include "schema/config_schema.h"
 #include "tools/kdxhost/request.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "driver/core/config_loader.h"
 #include "driver/core/kernel.h"
-#include "driver/data/tag_text.h"
+#include "driver/core/tag_text.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 

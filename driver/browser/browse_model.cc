@@ -7,10 +7,10 @@
 
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
+#include "driver/core/number_field.h"
+#include "driver/core/tag_text.h"
 #include "driver/data/address_parser.h"
 #include "schema/address_vocabulary.h"
-#include "driver/data/number_field.h"
-#include "driver/data/tag_text.h"
 
 namespace kdx {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "schema/config_schema.h"
 #include "driver/core/kernel.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "schema/config_schema.h"
 
 namespace kdx {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "schema/channel_record.h"
 #include "driver/core/driver_object.h"
 #include "platform/library.h"
+#include "schema/channel_record.h"
 #include "tmx.h"
 
 namespace kdx {

@@ -9,10 +9,10 @@
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
-#include "schema/address_vocabulary.h"
-#include "driver/data/number_field.h"
-#include "driver/data/tag_text.h"
+#include "driver/core/number_field.h"
+#include "driver/core/tag_text.h"
 #include "kdx_export.h"
+#include "schema/address_vocabulary.h"
 
 namespace kdx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
+#include "driver/core/tag_text.h"
 #include "driver/data/address_parser.h"
 #include "schema/address_vocabulary.h"
-#include "driver/data/tag_text.h"
 
 namespace kdx {
 

@@ -7,13 +7,13 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
-#include "schema/address_vocabulary.h"
+#include "driver/core/tag_text.h"
 #include "driver/data/bcd.h"
 #include "driver/data/controller_access.h"
-#include "driver/data/tag_text.h"
 #include "driver/data/value_buffer.h"
 #include "driver/remote/clock_sync.h"
 #include "driver/remote/modem_command.h"
+#include "schema/address_vocabulary.h"
 
 namespace kdx {
 namespace {

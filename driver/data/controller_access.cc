@@ -6,9 +6,9 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
+#include "driver/core/tag_text.h"
+#include "driver/core/text_channel.h"
 #include "driver/data/handle_tmx_status.h"
-#include "driver/data/tag_text.h"
-#include "driver/data/text_channel.h"
 
 namespace kdx {
 namespace {

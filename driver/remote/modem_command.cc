@@ -7,16 +7,16 @@
 
 #include <memory>
 
-#include "schema/channel_record.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
-#include "schema/address_vocabulary.h"
+#include "driver/core/sampling_control.h"
+#include "driver/core/tag_text.h"
 #include "driver/data/controller_access.h"
-#include "driver/data/sampling_control.h"
-#include "driver/data/tag_text.h"
 #include "driver/remote/modem_procedures.h"
 #include "driver/remote/modem_state.h"
+#include "schema/address_vocabulary.h"
+#include "schema/channel_record.h"
 
 namespace kdx {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "schema/channel_record.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
-#include "driver/data/sampling_control.h"
+#include "driver/core/sampling_control.h"
 #include "driver/remote/modem_state.h"
+#include "schema/channel_record.h"
 
 namespace kdx {
 namespace {

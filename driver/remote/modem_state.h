@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "schema/channel_record.h"
 #include "driver/core/driver_context.h"
+#include "schema/channel_record.h"
 
 namespace kdx {
 

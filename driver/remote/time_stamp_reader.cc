@@ -22,9 +22,9 @@
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
+#include "driver/core/number_field.h"
+#include "driver/core/tag_text.h"
 #include "driver/data/controller_access.h"
-#include "driver/data/number_field.h"
-#include "driver/data/tag_text.h"
 #include "driver/remote/modem_procedures.h"
 #include "driver/remote/record_logger.h"
 

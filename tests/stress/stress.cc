@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "schema/status_table.h"
 #include "kdx.h"
+#include "schema/status_table.h"
 #include "sim/kernel/tvxsim.h"
 #include "tests/support/driver_test_support.h"
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "schema/config_schema.h"
 #include "platform/profile.h"
+#include "schema/config_schema.h"
 
 namespace kdxhost {
 namespace {

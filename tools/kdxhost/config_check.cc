@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "schema/config_schema.h"
 #include "platform/profile.h"
+#include "schema/config_schema.h"
 #include "tools/kdxhost/text.h"
 
 namespace kdxhost {

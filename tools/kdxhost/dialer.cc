@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "schema/channel_record.h"
 #include "platform/stop_request.h"
+#include "schema/channel_record.h"
 #include "tools/kdxhost/log_lines.h"
 
 namespace kdxhost {

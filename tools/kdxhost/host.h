@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "schema/address_vocabulary.h"
 #include "kdx.h"
 #include "platform/library.h"
+#include "schema/address_vocabulary.h"
 #include "sim/plc/tmxsim.hpp"
 #include "tools/kdxhost/channel_map.h"
 #include "tools/kdxhost/log_lines.h"

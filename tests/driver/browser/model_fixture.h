@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "driver/browser/browse_model.h"
-#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
+#include "schema/config_schema.h"
 #include "sim/kernel/tvxsim.hpp"
 
 namespace kdx {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/library_loader.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
+#include "schema/config_schema.h"
 #include "tests/support/driver_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/data/sampling_control.h"
+#include "driver/core/sampling_control.h"
 #include "unit_fixture.h"
 
 namespace kdxtest {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "schema/config_schema.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
+#include "schema/config_schema.h"
 #include "tests/support/driver_test_support.h"
 
 namespace kdxtest {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "schema/channel_record.h"
 #include "driver/remote/modem_procedures.h"
 #include "remote_fixture.h"
+#include "schema/channel_record.h"
 
 namespace kdxtest {
 namespace {

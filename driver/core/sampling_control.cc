@@ -1,10 +1,10 @@
-#include "driver/data/sampling_control.h"
+#include "driver/core/sampling_control.h"
 
 #include <cstring>
 
 #include "driver/core/kernel.h"
-#include "driver/data/tag_text.h"
-#include "driver/data/text_channel.h"
+#include "driver/core/tag_text.h"
+#include "driver/core/text_channel.h"
 #include "tvxkrn.h"
 
 namespace kdx {

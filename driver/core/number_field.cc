@@ -1,4 +1,4 @@
-#include "driver/data/number_field.h"
+#include "driver/core/number_field.h"
 
 namespace kdx {
 namespace {

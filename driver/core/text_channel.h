@@ -5,8 +5,8 @@
 
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
-#include "driver/data/number_field.h"
-#include "driver/data/tag_text.h"
+#include "driver/core/number_field.h"
+#include "driver/core/tag_text.h"
 
 namespace kdx {
 
