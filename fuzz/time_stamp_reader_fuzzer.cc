@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/single_load_guard.h"
+#include "driver/core/channel_connection.h"
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/kernel.h"

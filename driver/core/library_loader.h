@@ -1,10 +1,10 @@
 // The controller maker's communication library (VektDll.Dll with VektUsr.Dll): choosing its
-// directory, loading, checking and initialising it, unloading it, and connecting and
-// disconnecting single channels. Every library function is looked up by name at each use;
-// only TmxMessage is kept, as the context's statusText.
+// directory, loading, checking and initialising it, unloading it, and looking its functions
+// up. Every library function is looked up by name at each use; only TmxMessage is kept, as the
+// context's statusText (channel_connection.h).
 //
-// Threads: loading, Initialize and Shutdown on the host thread (cold start and end); channels
-// are connected and disconnected, and functions looked up, on any thread (host or modem).
+// Threads: loading, Initialize and Shutdown on the host thread (cold start and end); functions
+// are looked up on any thread (host or modem).
 #pragma once
 
 #include <cstddef>
@@ -51,16 +51,6 @@ std::string libraryPath(const char *directory, const char *fileName);
 bool Initialize(DriverContext &context, const char *configuredDirectory);
 // Disconnects the defined and connected channels and unloads the library, logging each step.
 void Shutdown(DriverContext &context);
-
-// Results of ConnectChannel and DisconnectChannel.
-enum : std::uint16_t { kChannelOk = 0, kChannelFunctionMissing = 1, kChannelLibraryFailed = 2 };
-// Connects channel 0 to 255 in `mode` (0 on demand, 2 modem dial); status 0 and 6 count as
-// connected. A channel outside the table answers kChannelFunctionMissing without a line.
-std::uint16_t ConnectChannel(DriverContext &context, int channel, std::int32_t mode);
-std::uint16_t DisconnectChannel(DriverContext &context, int channel);
-
-// The library's text of a controller status code; never null.
-const char *statusText(const DriverContext &context, std::int32_t status);
 
 // A library function by name, looked up now in VektDll.Dll; null when absent or not loaded.
 // The look-up searches the library's export table (the loader's search only for what the table

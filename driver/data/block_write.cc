@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
-#include "driver/core/library_loader.h"
 #include "driver/core/tag_text.h"
 #include "driver/data/bcd.h"
 #include "driver/data/controller_access.h"

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/kernel.h"
-#include "driver/core/library_loader.h"
 #include "driver/remote/modem_procedures.h"
 
 namespace kdx {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/kernel.h"
-#include "driver/core/library_loader.h"
 #include "driver/core/sampling_control.h"
 #include "driver/remote/modem_state.h"
 #include "schema/channel_record.h"

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/library_loader.h"
 #include "platform/filesystem.h"

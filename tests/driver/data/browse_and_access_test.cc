@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/core/channel_connection.h"
 #include "driver/core/driver_object.h"
 #include "driver/data/address_parser.h"
 #include "driver/data/controller_access.h"
