@@ -1,20 +1,6 @@
 // Private-profile files. Reads are served from a parse cached per absolute path and checked
 // against the file's identity and time stamps at every call; writes edit the raw lines so that
-// everything they do not touch stays byte for byte as it was.
-//
-// Line rules (reading and writing agree on them):
-// - blanks (space, tab) around section names, keys and values are dropped; a UTF-8 byte order
-//   mark at the start of the file is skipped;
-// - a value that then begins and ends with the same quote character (" or ') reads without that
-//   pair, as on Windows; a value that would not read back as given is written inside one more
-//   pair of double quotes;
-// - a line whose first non-blank character is ';' is a comment;
-// - "[name]" starts a section; text after the ']' is ignored, a missing ']' ends the name at
-//   the end of the line;
-// - inside a section, "key=value" is an entry (split at the first '='); a line without '=' and
-//   a line with an empty key are ignored, as are entries before the first section.
-// Lines that a write adds end in CRLF, since the files are shared with Windows tools; a
-// replaced line keeps its own line end.
+// everything they do not touch stays byte for byte as it was (profile_format.h has the rules).
 
 #include "platform/profile.h"
 
@@ -28,58 +14,20 @@
 
 #include "platform/path.h"
 #include "platform/posix/file_io.h"
+#include "platform/profile_format.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
 
+using profile_format::Document;
+using profile_format::Entry;
+using profile_format::Section;
+
 // Configuration files are small; anything far larger is not one.
 constexpr std::size_t kProfileSizeLimit = 16u * 1024 * 1024;
 // Beyond this many cached files the cache starts afresh (a process uses a handful).
 constexpr std::size_t kCacheLimit = 256;
-
-struct Entry {
-    std::string key;
-    std::string value;
-};
-
-struct Section {
-    std::string name;
-    std::vector<Entry> entries;
-};
-
-// Section names compare without regard to case (ASCII letters, as equalsIgnoreCase): the index
-// hashes and compares names folded, without a folded copy of them.
-char foldedLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-struct FoldedHash {
-    std::size_t operator()(std::string_view name) const {
-        std::size_t hash = 14695981039346656037ull;
-        for (const char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(foldedLetter(c))) * 1099511628211ull;
-        }
-        return hash;
-    }
-};
-
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return equalsIgnoreCase(a, b); }
-};
-
-// Below this many sections a scan is quicker than the index.
-constexpr std::size_t kIndexedSections = 16;
-
-struct Document {
-    Document() = default;
-    // The index points into the sections: a copy would point into the original's.
-    Document(const Document &) = delete;
-    Document &operator=(const Document &) = delete;
-
-    std::vector<Section> sections;
-    // The first section of each folded name, for files with many sections (a cold start asks
-    // for 256 sections and reads every key of each defined one).
-    std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> firstSection;
-};
 
 struct FileStamp {
     dev_t device = 0;
@@ -108,120 +56,6 @@ std::unordered_map<std::string, CacheEntry> g_cache;
 // Serialises read-modify-write cycles of this process.
 std::mutex g_writeMutex;
 
-// ---- line classification ------------------------------------------------------------------
-
-enum class LineKind { Blank, Comment, SectionHeader, KeyValue, Other };
-
-struct LineInfo {
-    LineKind kind = LineKind::Blank;
-    std::string_view name; // section name or key
-    std::string_view value;
-};
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-LineInfo classify(std::string_view line) {
-    LineInfo info;
-    const std::string_view text = trim(line);
-    if (text.empty()) return info;
-    if (text.front() == ';') {
-        info.kind = LineKind::Comment;
-        return info;
-    }
-    if (text.front() == '[') {
-        const std::size_t close = text.find(']');
-        info.kind = LineKind::SectionHeader;
-        info.name = trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-        return info;
-    }
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || trim(text.substr(0, equals)).empty()) {
-        info.kind = LineKind::Other;
-        return info;
-    }
-    info.kind = LineKind::KeyValue;
-    info.name = trim(text.substr(0, equals));
-    info.value = trim(text.substr(equals + 1));
-    return info;
-}
-
-// The raw lines of a file, each with its own line end ("", "\n" or "\r\n").
-struct RawLine {
-    std::string text;
-    std::string ending;
-};
-
-// Calls `visit(text, ending)` for each line, the ending being "", "\n", "\r" or "\r\n"; the
-// texts point into `content`.
-template <typename Visit>
-void forEachLine(std::string_view content, Visit visit) {
-    if (content.size() >= 3 && std::memcmp(content.data(), "\xEF\xBB\xBF", 3) == 0) {
-        content.remove_prefix(3);
-    }
-    while (!content.empty()) {
-        const std::size_t newline = content.find('\n');
-        std::string_view text = content.substr(0, newline);
-        std::string_view ending;
-        if (newline == std::string_view::npos) {
-            content = {};
-        } else {
-            ending = "\n";
-            content.remove_prefix(newline + 1);
-        }
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-            ending = ending.empty() ? std::string_view("\r") : std::string_view("\r\n");
-        }
-        visit(text, ending);
-    }
-}
-
-std::vector<RawLine> splitLines(std::string_view content) {
-    std::vector<RawLine> lines;
-    forEachLine(content, [&lines](std::string_view text, std::string_view ending) {
-        lines.push_back(RawLine{std::string(text), std::string(ending)});
-    });
-    return lines;
-}
-
-bool isQuote(char c) { return c == '"' || c == '\''; }
-
-// The value a trimmed entry reads as: one pair of enclosing quotes goes, what is between them
-// stays as it is (blanks included). A lone quote, or quotes that differ, are kept.
-std::string_view unquoted(std::string_view value) {
-    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()) {
-        return value.substr(1, value.size() - 2);
-    }
-    return value;
-}
-
-std::shared_ptr<const Document> parse(std::string_view content) {
-    auto document = std::make_shared<Document>();
-    Section *current = nullptr;
-    // The lines are classified where they lie in the content (a parse copies names and values only).
-    forEachLine(content, [&](std::string_view text, std::string_view) {
-        const LineInfo info = classify(text);
-        if (info.kind == LineKind::SectionHeader) {
-            document->sections.push_back(Section{std::string(info.name), {}});
-            current = &document->sections.back();
-        } else if (info.kind == LineKind::KeyValue && current != nullptr) {
-            current->entries.push_back(Entry{std::string(info.name), std::string(unquoted(info.value))});
-        }
-    });
-    if (document->sections.size() >= kIndexedSections) {
-        for (std::size_t k = 0; k < document->sections.size(); ++k) {
-            document->firstSection.emplace(document->sections[k].name, k);
-        }
-    }
-    return document;
-}
-
 // ---- file names and the cache -------------------------------------------------------------
 
 // Windows-style names (".\KDXLMR01.INT") are accepted.
@@ -247,7 +81,7 @@ std::shared_ptr<const Document> load(const std::string &path) {
     if (posix::readWholeFile(path, content, &readInfo, kProfileSizeLimit) != posix::ReadResult::Ok) {
         return nullptr;
     }
-    auto document = parse(content);
+    auto document = profile_format::parse(content);
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     if (g_cache.size() >= kCacheLimit) g_cache.clear();
     g_cache[path] = CacheEntry{FileStamp::of(readInfo), document};
@@ -266,248 +100,53 @@ void forget(const std::string &path) {
     g_cache.erase(path);
 }
 
-const Section *findSection(const Document &document, std::string_view name) {
-    if (!document.firstSection.empty()) {
-        const auto found = document.firstSection.find(name);
-        return found != document.firstSection.end() ? &document.sections[found->second] : nullptr;
-    }
-    for (const Section &section : document.sections) {
-        if (equalsIgnoreCase(section.name, name)) return &section;
-    }
-    return nullptr;
-}
-
-const Entry *findEntry(const Section &section, std::string_view key) {
-    for (const Entry &entry : section.entries) {
-        if (equalsIgnoreCase(entry.key, key)) return &entry;
-    }
-    return nullptr;
-}
-
-// Copies zero-terminated names and one more zero; a list that does not fit is cut, ends in two
-// zeros and counts size - 2.
-// `nameOf` gives each item's name, so the list is copied from the parse without a copy of its
-// names first.
-template <typename Items, typename NameOf>
-std::size_t copyList(const Items &items, NameOf nameOf, char *buffer, std::size_t size) {
-    std::size_t position = 0;
-    for (const auto &item : items) {
-        const std::string &name = nameOf(item);
-        if (position + name.size() + 2 > size) {
-            if (size < 2) {
-                buffer[0] = '\0';
-                return 0;
-            }
-            // The previous name may already end at size - 2; then nothing of this one fits.
-            const std::size_t room = position < size - 2 ? size - 2 - position : 0;
-            std::memcpy(buffer + position, name.data(), room < name.size() ? room : name.size());
-            buffer[size - 2] = '\0';
-            buffer[size - 1] = '\0';
-            return size - 2;
-        }
-        std::memcpy(buffer + position, name.data(), name.size());
-        position += name.size();
-        buffer[position++] = '\0';
-    }
-    buffer[position] = '\0';
-    return position;
-}
-
-std::vector<std::string> sectionNames(const Document &document) {
-    std::vector<std::string> names;
-    names.reserve(document.sections.size());
-    for (const Section &section : document.sections) names.push_back(section.name);
-    return names;
-}
-
-std::vector<std::string> keyNames(const Section &section) {
-    std::vector<std::string> names;
-    names.reserve(section.entries.size());
-    for (const Entry &entry : section.entries) names.push_back(entry.key);
-    return names;
-}
-
-// ---- writing ------------------------------------------------------------------------------
-
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
-// A section or key name that the reader would give back unchanged.
-bool storableName(std::string_view name, bool isKey) {
-    if (name.empty() || trim(name) != name || hasLineBreak(name)) return false;
-    if (isKey) return name.find('=') == std::string_view::npos && name.front() != ';' && name.front() != '[';
-    return name.find(']') == std::string_view::npos;
-}
-
-// A value with blanks at an end, or within a pair of quotes, would read back otherwise; one more
-// pair of double quotes keeps it intact (the Windows reader also drops just that pair).
-std::string storedValue(std::string_view value) {
-    if (unquoted(trim(value)) == value) return std::string(value);
-    std::string stored = "\"";
-    stored += value;
-    stored += '"';
-    return stored;
-}
-
-std::string entryLine(std::string_view key, std::string_view value) {
-    std::string line(key);
-    line += '=';
-    line += storedValue(value);
-    return line;
-}
-
-// Applies one write to the lines; false when nothing changes.
-bool edit(std::vector<RawLine> &lines, std::string_view section, const char *key, const char *value) {
-    const std::string kEnd = "\r\n";
-    // Where each section with the wanted name starts and ends (end = the next header or EOF).
-    struct Span {
-        std::size_t header;
-        std::size_t end;
-    };
-    std::vector<Span> spans;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const LineInfo info = classify(lines[i].text);
-        if (info.kind != LineKind::SectionHeader) continue;
-        if (!spans.empty() && spans.back().end == lines.size()) spans.back().end = i;
-        if (equalsIgnoreCase(info.name, section)) spans.push_back(Span{i, lines.size()});
-    }
-
-    if (key == nullptr) {
-        // Every section of that name goes, so that none reads back afterwards.
-        if (spans.empty()) return false;
-        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-                        lines.begin() + static_cast<std::ptrdiff_t>(span->end));
-        }
-        return true;
-    }
-
-    if (value == nullptr) {
-        // Every entry of that key in the section that reads serve (the first of its name).
-        if (spans.empty()) return false;
-        bool removed = false;
-        for (std::size_t i = spans.front().end; i-- > spans.front().header + 1;) {
-            const LineInfo info = classify(lines[i].text);
-            if (info.kind == LineKind::KeyValue && equalsIgnoreCase(info.name, key)) {
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-                removed = true;
-            }
-        }
-        return removed;
-    }
-
-    auto terminateLast = [&]() {
-        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = kEnd;
-    };
-
-    if (spans.empty()) {
-        terminateLast();
-        lines.push_back(RawLine{"[" + std::string(section) + "]", kEnd});
-        lines.push_back(RawLine{entryLine(key, value), kEnd});
-        return true;
-    }
-    const Span span = spans.front();
-    std::size_t lastContent = span.header;
-    for (std::size_t i = span.header + 1; i < span.end; ++i) {
-        const LineInfo info = classify(lines[i].text);
-        if (info.kind == LineKind::KeyValue && equalsIgnoreCase(info.name, key)) {
-            const std::string replacement = entryLine(info.name, value);
-            if (lines[i].text == replacement) return false;
-            lines[i].text = replacement;
-            return true;
-        }
-        if (info.kind == LineKind::KeyValue || info.kind == LineKind::Other) lastContent = i;
-    }
-    // A new key goes after the section's last entry, before blank lines and comments that
-    // lead into the next section.
-    if (lines[lastContent].ending.empty()) lines[lastContent].ending = kEnd;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), RawLine{entryLine(key, value), kEnd});
-    return true;
-}
-
-} // namespace
-
-namespace {
-
-// getProfileString's answer from one parse (null: the file is absent).
-std::size_t answer(const Document *document, const char *section, const char *key, const char *defaultText,
-                   char *buffer, std::size_t size) {
-    if (buffer == nullptr || size == 0) return 0;
-    const char *fallback = defaultText != nullptr ? defaultText : "";
-    if (section == nullptr) {
-        static const std::vector<Section> kNoSections;
-        return copyList(document ? document->sections : kNoSections,
-                        [](const Section &item) -> const std::string & { return item.name; }, buffer, size);
-    }
-    const Section *found = document ? findSection(*document, section) : nullptr;
-    if (found == nullptr || found->entries.empty()) return copyBounded(buffer, size, fallback);
-    if (key == nullptr) {
-        return copyList(found->entries, [](const Entry &item) -> const std::string & { return item.key; }, buffer,
-                        size);
-    }
-    const Entry *entry = findEntry(*found, key);
-    return copyBounded(buffer, size, entry != nullptr ? std::string_view(entry->value) : std::string_view(fallback));
-}
-
 } // namespace
 
 std::size_t getProfileString(const std::string &file, const char *section, const char *key,
                              const char *defaultText, char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
     const std::shared_ptr<const Document> document = loadNamed(file);
-    return answer(document.get(), section, key, defaultText, buffer, size);
+    return profile_format::answer(document.get(), section, key, defaultText, buffer, size);
 }
 
 ProfileReading::ProfileReading(const std::string &file) : document_(loadNamed(file)) {}
 
 std::size_t ProfileReading::getString(const char *section, const char *key, const char *defaultText, char *buffer,
                                       std::size_t size) const {
-    return answer(static_cast<const Document *>(document_.get()), section, key, defaultText, buffer, size);
+    return profile_format::answer(static_cast<const Document *>(document_.get()), section, key, defaultText, buffer,
+                                  size);
 }
 
 std::vector<std::string> ProfileReading::sectionNames() const {
     const auto *document = static_cast<const Document *>(document_.get());
-    return document != nullptr ? platform::sectionNames(*document) : std::vector<std::string>{};
+    return document != nullptr ? profile_format::sectionNames(*document) : std::vector<std::string>{};
 }
 
 std::optional<std::string> readProfileValue(const std::string &file, const std::string &section,
                                             const std::string &key) {
     const std::shared_ptr<const Document> document = loadNamed(file);
-    const Section *found = document ? findSection(*document, section) : nullptr;
-    const Entry *entry = found != nullptr ? findEntry(*found, key) : nullptr;
+    const Section *found = document ? profile_format::findSection(*document, section) : nullptr;
+    const Entry *entry = found != nullptr ? profile_format::findEntry(*found, key) : nullptr;
     if (entry == nullptr) return std::nullopt;
     return entry->value;
 }
 
 std::vector<std::string> profileKeyNames(const std::string &file, const std::string &section) {
     const std::shared_ptr<const Document> document = loadNamed(file);
-    const Section *found = document ? findSection(*document, section) : nullptr;
-    return found != nullptr ? keyNames(*found) : std::vector<std::string>{};
+    const Section *found = document ? profile_format::findSection(*document, section) : nullptr;
+    return found != nullptr ? profile_format::keyNames(*found) : std::vector<std::string>{};
 }
 
 std::vector<std::string> profileSectionNames(const std::string &file) {
     const std::shared_ptr<const Document> document = loadNamed(file);
-    return document ? sectionNames(*document) : std::vector<std::string>{};
+    return document ? profile_format::sectionNames(*document) : std::vector<std::string>{};
 }
 
 std::optional<ProfileOutline> profileOutline(const std::string &file) {
     std::string content;
     if (posix::readWholeFile(resolvePath(file), content, nullptr, kProfileSizeLimit) != posix::ReadResult::Ok)
         return std::nullopt;
-    ProfileOutline outline;
-    int number = 0;
-    for (const RawLine &line : splitLines(content)) {
-        ++number;
-        const LineInfo info = classify(line.text);
-        if (info.kind == LineKind::SectionHeader) {
-            outline.sections.push_back(ProfileOutline::Section{std::string(info.name), number, {}});
-        } else if (info.kind == LineKind::KeyValue && !outline.sections.empty()) {
-            outline.sections.back().entries.push_back(
-                ProfileOutline::Entry{std::string(info.name), std::string(info.value), number});
-        } else if (info.kind == LineKind::KeyValue || info.kind == LineKind::Other) {
-            outline.ignoredLines.push_back(number);
-        }
-    }
-    return outline;
+    return profile_format::outline(content);
 }
 
 bool profileFileExists(const std::string &file) {
@@ -517,34 +156,25 @@ bool profileFileExists(const std::string &file) {
 
 bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections,
                       std::string *reason) {
-    auto refuse = [reason](std::string why) {
-        if (reason != nullptr) *reason = std::move(why);
-        return false;
-    };
     std::string output;
-    for (const ProfileSection &section : sections) {
-        if (!storableName(section.name, false)) return refuse("Section name cannot be stored: " + section.name);
-        output += "[" + section.name + "]\r\n";
-        for (const auto &[key, value] : section.entries) {
-            if (!storableName(key, true)) return refuse("Key name cannot be stored: " + key);
-            if (hasLineBreak(value)) return refuse("Value of " + key + " holds a line break");
-            output += entryLine(key, value) + "\r\n";
-        }
-    }
+    if (!profile_format::fileContent(sections, output, reason)) return false;
     const std::string path = resolvePath(file);
     std::lock_guard<std::mutex> lock(g_writeMutex);
     const bool written = posix::replaceFile(path, output, false);
     const int error = errno;
     forget(path);
-    if (!written) return refuse(std::strerror(error));
+    if (!written) {
+        if (reason != nullptr) *reason = std::strerror(error);
+        return false;
+    }
     return true;
 }
 
 bool writeProfileString(const std::string &file, const char *section, const char *key,
                         const char *value) {
-    if (section == nullptr || !storableName(section, false)) return false;
-    if (key != nullptr && !storableName(key, true)) return false;
-    if (value != nullptr && hasLineBreak(value)) return false;
+    if (section == nullptr || !profile_format::storableName(section, false)) return false;
+    if (key != nullptr && !profile_format::storableName(key, true)) return false;
+    if (value != nullptr && profile_format::hasLineBreak(value)) return false;
 
     const std::string path = resolvePath(file);
     std::lock_guard<std::mutex> lock(g_writeMutex);
@@ -554,15 +184,8 @@ bool writeProfileString(const std::string &file, const char *section, const char
     if (read == posix::ReadResult::Missing && (key == nullptr || value == nullptr)) {
         return true; // nothing to delete
     }
-    std::vector<RawLine> lines = splitLines(content);
-    if (!edit(lines, section, key, value)) return true;
     std::string output;
-    output.reserve(content.size() + 64);
-    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) output = "\xEF\xBB\xBF";
-    for (const RawLine &line : lines) {
-        output += line.text;
-        output += line.ending;
-    }
+    if (!profile_format::edited(content, section, key, value, output)) return true;
     const bool written = posix::replaceFile(path, output, false);
     forget(path);
     return written;

@@ -294,30 +294,12 @@ long writeValue(const std::string &keyPath, const std::string *name, const std::
 
 } // namespace
 
-std::string RegistryValue::text() const {
-    std::string result(data.begin(), data.end());
-    const std::size_t zero = result.find('\0');
-    if (zero != std::string::npos) result.resize(zero);
-    return result;
-}
-
 std::string registryFilePath() {
     const char *configured = std::getenv(kRegistryFileVariable);
     return configured != nullptr && configured[0] != '\0' ? std::string(configured) : std::string(kDefaultRegistryFile);
 }
 
 bool useRegistryFile(const std::string &path) { return ::setenv(kRegistryFileVariable, path.c_str(), 1) == 0; }
-
-std::string normalizeRegistryPath(const std::string &keyPath) {
-    std::string result;
-    result.reserve(keyPath.size());
-    for (char c : keyPath) {
-        if (c == '\\' && (result.empty() || result.back() == '\\')) continue;
-        result += c;
-    }
-    if (!result.empty() && result.back() == '\\') result.pop_back();
-    return result;
-}
 
 long registryOpenKey(const std::string &keyPath) {
     const RegistryFile file = readRegistry();
