@@ -8,6 +8,13 @@ namespace platform {
 
 using LibraryHandle = void *;
 
+// How the file name of a loadable module (a plug-in) ends on this platform.
+#if defined(_WIN32)
+inline constexpr const char *kModuleSuffix = ".dll";
+#else
+inline constexpr const char *kModuleSuffix = ".so";
+#endif
+
 // Loads a library: a name with a separator is a path, a bare name goes through the system's
 // search order (and matches an already loaded library of that name). Every library that the
 // load newly maps into the process (the library and the dependencies it brings in, these

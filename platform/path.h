@@ -6,7 +6,11 @@
 namespace platform {
 
 // The separator this platform joins paths with.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 // Joins a directory and a file name with one separator. A directory that already ends in
 // '/' or '\' gets none added; an empty directory gives the bare file name.
