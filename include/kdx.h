@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "kdx_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -96,9 +98,11 @@ enum {
     KDX_TYPE_DIGITAL = 6
 };
 
-/* The plug-in's only exported symbol. */
-int32_t KdxMain(KdxRequest *request);
-typedef int32_t (*KdxMainFunction)(KdxRequest *request);
+/* The plug-in's only exported symbol, in the contract's calling convention (it names none: the C
+ * default). */
+#define KDX_CALL KDX_CDECL
+int32_t KDX_CALL KdxMain(KdxRequest *request);
+typedef int32_t (KDX_CALL *KdxMainFunction)(KdxRequest *request);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,14 @@
 #define KDX_IMPORT
 #endif
 
+/* The C calling convention, spelt out where a contract's functions and function types say their
+ * convention (each contract has a macro of its own, defined from this one). */
+#if defined(_WIN32)
+#define KDX_CDECL __cdecl
+#else
+#define KDX_CDECL
+#endif
+
 /* Checks the calls of a printf-like function: argument `formatIndex` is the format, the
  * variable arguments start at `firstIndex` (counting from 1). Nothing where the compiler has
  * no such check. */

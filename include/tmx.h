@@ -18,6 +18,9 @@ extern "C" {
 #define TMX_API KDX_IMPORT
 #endif
 
+/* The contract's calling convention (it names none: the C default). */
+#define TMX_CALL KDX_CDECL
+
 typedef uint32_t TmxHandle;
 
 typedef struct ClockRecord {
@@ -86,53 +89,53 @@ enum {
     TMX_TCPCONNECT = 57
 };
 
-TMX_API const char *TmxMessage(int32_t status);
-TMX_API int32_t TmxDllVersion(void);
-TMX_API int32_t TmxDrvVersion(void);
-TMX_API int32_t TmxInitInterface(void);
-TMX_API int32_t TmxExitInterface(void);
-TMX_API int32_t TmxComUnloadDrv(int32_t one);
-TMX_API int32_t TmxGetChannelSetup(const char *channelName, TmxChannelSetup *setup);
-TMX_API int32_t TmxConnectChannel(TmxHandle *handle, TmxChannelSetup *setup, int32_t mode, int32_t zero);
-TMX_API int32_t TmxDisconnectChannel(TmxHandle handle, int32_t zero1, int32_t zero2);
-TMX_API int32_t TmxRdRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, int32_t *values);
-TMX_API int32_t TmxWrRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, const int32_t *values);
-TMX_API int32_t TmxRdIOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, char *text);
-TMX_API int32_t TmxWrOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, const char *text);
-TMX_API int32_t TmxRdClock(TmxHandle handle, ClockRecord *clock);
-TMX_API int32_t TmxWrClock(TmxHandle handle, const ClockRecord *clock);
-TMX_API int32_t TmxRdDispReg(TmxHandle handle, int32_t *value);
-TMX_API int32_t TmxRdStatus(TmxHandle handle, int32_t cpu, uint32_t *status);
-TMX_API int32_t TmxRdDBItem(TmxHandle handle, int32_t block, uint32_t first, uint32_t *count, uint32_t *items);
-TMX_API int32_t TmxWrDBItem(TmxHandle handle, int32_t block, uint32_t first, uint32_t count, const uint32_t *items);
-TMX_API float TmxFFPToIEEE(uint32_t ffp);
-TMX_API uint32_t TmxAToFFP(const char *text, int32_t *resultCode);
-TMX_API int32_t TmxFFPToA(uint32_t ffp, char *text /* at least 32 bytes */);
-TMX_API int32_t TmxConnectionDialog(void *parentWindow, TmxChannelSetup *setup); /* VektUsr.Dll */
+TMX_API const char *TMX_CALL TmxMessage(int32_t status);
+TMX_API int32_t TMX_CALL TmxDllVersion(void);
+TMX_API int32_t TMX_CALL TmxDrvVersion(void);
+TMX_API int32_t TMX_CALL TmxInitInterface(void);
+TMX_API int32_t TMX_CALL TmxExitInterface(void);
+TMX_API int32_t TMX_CALL TmxComUnloadDrv(int32_t one);
+TMX_API int32_t TMX_CALL TmxGetChannelSetup(const char *channelName, TmxChannelSetup *setup);
+TMX_API int32_t TMX_CALL TmxConnectChannel(TmxHandle *handle, TmxChannelSetup *setup, int32_t mode, int32_t zero);
+TMX_API int32_t TMX_CALL TmxDisconnectChannel(TmxHandle handle, int32_t zero1, int32_t zero2);
+TMX_API int32_t TMX_CALL TmxRdRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, int32_t *values);
+TMX_API int32_t TMX_CALL TmxWrRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, const int32_t *values);
+TMX_API int32_t TMX_CALL TmxRdIOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, char *text);
+TMX_API int32_t TMX_CALL TmxWrOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, const char *text);
+TMX_API int32_t TMX_CALL TmxRdClock(TmxHandle handle, ClockRecord *clock);
+TMX_API int32_t TMX_CALL TmxWrClock(TmxHandle handle, const ClockRecord *clock);
+TMX_API int32_t TMX_CALL TmxRdDispReg(TmxHandle handle, int32_t *value);
+TMX_API int32_t TMX_CALL TmxRdStatus(TmxHandle handle, int32_t cpu, uint32_t *status);
+TMX_API int32_t TMX_CALL TmxRdDBItem(TmxHandle handle, int32_t block, uint32_t first, uint32_t *count, uint32_t *items);
+TMX_API int32_t TMX_CALL TmxWrDBItem(TmxHandle handle, int32_t block, uint32_t first, uint32_t count, const uint32_t *items);
+TMX_API float TMX_CALL TmxFFPToIEEE(uint32_t ffp);
+TMX_API uint32_t TMX_CALL TmxAToFFP(const char *text, int32_t *resultCode);
+TMX_API int32_t TMX_CALL TmxFFPToA(uint32_t ffp, char *text /* at least 32 bytes */);
+TMX_API int32_t TMX_CALL TmxConnectionDialog(void *parentWindow, TmxChannelSetup *setup); /* VektUsr.Dll */
 
 /* Function types, for binding by name. */
-typedef const char *(*TmxMessageFunction)(int32_t);
-typedef int32_t (*TmxVersionFunction)(void);
-typedef int32_t (*TmxInitInterfaceFunction)(void);
-typedef int32_t (*TmxExitInterfaceFunction)(void);
-typedef int32_t (*TmxComUnloadDrvFunction)(int32_t);
-typedef int32_t (*TmxGetChannelSetupFunction)(const char *, TmxChannelSetup *);
-typedef int32_t (*TmxConnectChannelFunction)(TmxHandle *, TmxChannelSetup *, int32_t, int32_t);
-typedef int32_t (*TmxDisconnectChannelFunction)(TmxHandle, int32_t, int32_t);
-typedef int32_t (*TmxRdRTCFunction)(TmxHandle, char, uint16_t, uint16_t, int32_t *);
-typedef int32_t (*TmxWrRTCFunction)(TmxHandle, char, uint16_t, uint16_t, const int32_t *);
-typedef int32_t (*TmxRdIOFFunction)(TmxHandle, char, uint16_t, uint16_t, char *);
-typedef int32_t (*TmxWrOFFunction)(TmxHandle, char, uint16_t, uint16_t, const char *);
-typedef int32_t (*TmxRdClockFunction)(TmxHandle, ClockRecord *);
-typedef int32_t (*TmxWrClockFunction)(TmxHandle, const ClockRecord *);
-typedef int32_t (*TmxRdDispRegFunction)(TmxHandle, int32_t *);
-typedef int32_t (*TmxRdStatusFunction)(TmxHandle, int32_t, uint32_t *);
-typedef int32_t (*TmxRdDBItemFunction)(TmxHandle, int32_t, uint32_t, uint32_t *, uint32_t *);
-typedef int32_t (*TmxWrDBItemFunction)(TmxHandle, int32_t, uint32_t, uint32_t, const uint32_t *);
-typedef float (*TmxFFPToIEEEFunction)(uint32_t);
-typedef uint32_t (*TmxAToFFPFunction)(const char *, int32_t *);
-typedef int32_t (*TmxFFPToAFunction)(uint32_t, char *);
-typedef int32_t (*TmxConnectionDialogFunction)(void *, TmxChannelSetup *);
+typedef const char *(TMX_CALL *TmxMessageFunction)(int32_t);
+typedef int32_t (TMX_CALL *TmxVersionFunction)(void);
+typedef int32_t (TMX_CALL *TmxInitInterfaceFunction)(void);
+typedef int32_t (TMX_CALL *TmxExitInterfaceFunction)(void);
+typedef int32_t (TMX_CALL *TmxComUnloadDrvFunction)(int32_t);
+typedef int32_t (TMX_CALL *TmxGetChannelSetupFunction)(const char *, TmxChannelSetup *);
+typedef int32_t (TMX_CALL *TmxConnectChannelFunction)(TmxHandle *, TmxChannelSetup *, int32_t, int32_t);
+typedef int32_t (TMX_CALL *TmxDisconnectChannelFunction)(TmxHandle, int32_t, int32_t);
+typedef int32_t (TMX_CALL *TmxRdRTCFunction)(TmxHandle, char, uint16_t, uint16_t, int32_t *);
+typedef int32_t (TMX_CALL *TmxWrRTCFunction)(TmxHandle, char, uint16_t, uint16_t, const int32_t *);
+typedef int32_t (TMX_CALL *TmxRdIOFFunction)(TmxHandle, char, uint16_t, uint16_t, char *);
+typedef int32_t (TMX_CALL *TmxWrOFFunction)(TmxHandle, char, uint16_t, uint16_t, const char *);
+typedef int32_t (TMX_CALL *TmxRdClockFunction)(TmxHandle, ClockRecord *);
+typedef int32_t (TMX_CALL *TmxWrClockFunction)(TmxHandle, const ClockRecord *);
+typedef int32_t (TMX_CALL *TmxRdDispRegFunction)(TmxHandle, int32_t *);
+typedef int32_t (TMX_CALL *TmxRdStatusFunction)(TmxHandle, int32_t, uint32_t *);
+typedef int32_t (TMX_CALL *TmxRdDBItemFunction)(TmxHandle, int32_t, uint32_t, uint32_t *, uint32_t *);
+typedef int32_t (TMX_CALL *TmxWrDBItemFunction)(TmxHandle, int32_t, uint32_t, uint32_t, const uint32_t *);
+typedef float (TMX_CALL *TmxFFPToIEEEFunction)(uint32_t);
+typedef uint32_t (TMX_CALL *TmxAToFFPFunction)(const char *, int32_t *);
+typedef int32_t (TMX_CALL *TmxFFPToAFunction)(uint32_t, char *);
+typedef int32_t (TMX_CALL *TmxConnectionDialogFunction)(void *, TmxChannelSetup *);
 
 #ifdef __cplusplus
 }

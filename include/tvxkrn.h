@@ -18,6 +18,9 @@ extern "C" {
 #define TVXKRN_API KDX_IMPORT
 #endif
 
+/* The contract's calling convention (it names none: the C default). */
+#define TVXKRN_CALL KDX_CDECL
+
 typedef struct GateDefinition {
     char name[164];
     uint8_t kind;    /* 1: a gate of a peripheral driver */
@@ -36,32 +39,32 @@ enum {
 /* Gate sampling flags switched by the driver. */
 enum { TVX_FLAG_SAMPLE_ALWAYS = 4, TVX_FLAG_SAMPLE_IN_MONITOR = 8, TVX_FLAG_NO_SAMPLE = 16 };
 
-TVXKRN_API void err(int32_t level, const char *format, ...) KDX_PRINTF_FORMAT(2, 3);
-TVXKRN_API uint16_t TvxMkClient(const char *name, int32_t one, int32_t zero, uint8_t *clientId);
-TVXKRN_API uint16_t TvxRmClient(uint8_t clientId);
-TVXKRN_API uint16_t TvxWaitMsg(uint8_t clientId, void *message /* 24 bytes */, uint32_t timeoutMs);
-TVXKRN_API uint16_t TvxGetTvxkrnVer(uint8_t clientId, uint16_t *version, char *text /* 100 */);
-TVXKRN_API uint16_t TvxGetGateCount(uint8_t clientId, uint32_t *count, uint32_t *, uint32_t *, uint32_t *);
-TVXKRN_API uint16_t TvxGetGateDef(uint8_t clientId, uint32_t gateId, GateDefinition *definition);
-TVXKRN_API uint16_t TvxSetGateFlag(uint8_t clientId, uint32_t gateId, uint32_t flag, uint32_t zero);
-TVXKRN_API uint16_t TvxGetGateIdByAddressStr(uint8_t clientId, uint8_t driverNumber, const char *address,
+TVXKRN_API void TVXKRN_CALL err(int32_t level, const char *format, ...) KDX_PRINTF_FORMAT(2, 3);
+TVXKRN_API uint16_t TVXKRN_CALL TvxMkClient(const char *name, int32_t one, int32_t zero, uint8_t *clientId);
+TVXKRN_API uint16_t TVXKRN_CALL TvxRmClient(uint8_t clientId);
+TVXKRN_API uint16_t TVXKRN_CALL TvxWaitMsg(uint8_t clientId, void *message /* 24 bytes */, uint32_t timeoutMs);
+TVXKRN_API uint16_t TVXKRN_CALL TvxGetTvxkrnVer(uint8_t clientId, uint16_t *version, char *text /* 100 */);
+TVXKRN_API uint16_t TVXKRN_CALL TvxGetGateCount(uint8_t clientId, uint32_t *count, uint32_t *, uint32_t *, uint32_t *);
+TVXKRN_API uint16_t TVXKRN_CALL TvxGetGateDef(uint8_t clientId, uint32_t gateId, GateDefinition *definition);
+TVXKRN_API uint16_t TVXKRN_CALL TvxSetGateFlag(uint8_t clientId, uint32_t gateId, uint32_t flag, uint32_t zero);
+TVXKRN_API uint16_t TVXKRN_CALL TvxGetGateIdByAddressStr(uint8_t clientId, uint8_t driverNumber, const char *address,
                                              uint32_t *gateId);
-TVXKRN_API uint16_t TvxCook(uint8_t clientId, uint32_t gateId, uint32_t raw, double *value);
-TVXKRN_API uint16_t TvxPutGateVal(uint8_t clientId, uint32_t gateId, uint32_t two, double value,
+TVXKRN_API uint16_t TVXKRN_CALL TvxCook(uint8_t clientId, uint32_t gateId, uint32_t raw, double *value);
+TVXKRN_API uint16_t TVXKRN_CALL TvxPutGateVal(uint8_t clientId, uint32_t gateId, uint32_t two, double value,
                                   int64_t unixSeconds, uint16_t milliseconds);
 
 /* Function types, for binding by name. */
-typedef void (*TvxErrFunction)(int32_t, const char *, ...);
-typedef uint16_t (*TvxMkClientFunction)(const char *, int32_t, int32_t, uint8_t *);
-typedef uint16_t (*TvxRmClientFunction)(uint8_t);
-typedef uint16_t (*TvxWaitMsgFunction)(uint8_t, void *, uint32_t);
-typedef uint16_t (*TvxGetTvxkrnVerFunction)(uint8_t, uint16_t *, char *);
-typedef uint16_t (*TvxGetGateCountFunction)(uint8_t, uint32_t *, uint32_t *, uint32_t *, uint32_t *);
-typedef uint16_t (*TvxGetGateDefFunction)(uint8_t, uint32_t, GateDefinition *);
-typedef uint16_t (*TvxSetGateFlagFunction)(uint8_t, uint32_t, uint32_t, uint32_t);
-typedef uint16_t (*TvxGetGateIdByAddressStrFunction)(uint8_t, uint8_t, const char *, uint32_t *);
-typedef uint16_t (*TvxCookFunction)(uint8_t, uint32_t, uint32_t, double *);
-typedef uint16_t (*TvxPutGateValFunction)(uint8_t, uint32_t, uint32_t, double, int64_t, uint16_t);
+typedef void (TVXKRN_CALL *TvxErrFunction)(int32_t, const char *, ...);
+typedef uint16_t (TVXKRN_CALL *TvxMkClientFunction)(const char *, int32_t, int32_t, uint8_t *);
+typedef uint16_t (TVXKRN_CALL *TvxRmClientFunction)(uint8_t);
+typedef uint16_t (TVXKRN_CALL *TvxWaitMsgFunction)(uint8_t, void *, uint32_t);
+typedef uint16_t (TVXKRN_CALL *TvxGetTvxkrnVerFunction)(uint8_t, uint16_t *, char *);
+typedef uint16_t (TVXKRN_CALL *TvxGetGateCountFunction)(uint8_t, uint32_t *, uint32_t *, uint32_t *, uint32_t *);
+typedef uint16_t (TVXKRN_CALL *TvxGetGateDefFunction)(uint8_t, uint32_t, GateDefinition *);
+typedef uint16_t (TVXKRN_CALL *TvxSetGateFlagFunction)(uint8_t, uint32_t, uint32_t, uint32_t);
+typedef uint16_t (TVXKRN_CALL *TvxGetGateIdByAddressStrFunction)(uint8_t, uint8_t, const char *, uint32_t *);
+typedef uint16_t (TVXKRN_CALL *TvxCookFunction)(uint8_t, uint32_t, uint32_t, double *);
+typedef uint16_t (TVXKRN_CALL *TvxPutGateValFunction)(uint8_t, uint32_t, uint32_t, double, int64_t, uint16_t);
 
 #ifdef __cplusplus
 }

@@ -50,7 +50,9 @@ public:
         DriverThreadCount();
         PrepareHangUpClaims();
         kernel::bind();
+#if !defined(KDX_NO_ADDRESS_BROWSER)
         PinBrowserToolkit();
+#endif
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");
         driver_.timeStampBuffer = nullptr;
         driver_.timeStampItemCount = 0;
@@ -79,7 +81,7 @@ CTvxDrv &pluginDriverObject() { return g_module.driver(); }
 
 } // namespace kdx
 
-extern "C" KDX_EXPORT std::int32_t KdxMain(KdxRequest *request) {
+extern "C" KDX_EXPORT std::int32_t KDX_CALL KdxMain(KdxRequest *request) {
     using namespace kdx;
     if (request == nullptr) {
         return kHostRefused;
@@ -88,9 +90,11 @@ extern "C" KDX_EXPORT std::int32_t KdxMain(KdxRequest *request) {
     case KDX_GET_INFO:
         kernel::log(kernel::kLevelNormal, "KDXLMR: Calling GetKdxInfo()");
         return GetKdxInfo(*request);
+#if !defined(KDX_NO_ADDRESS_BROWSER)
     case KDX_BROWSE_ADDRESS:
         kernel::log(kernel::kLevelNormal, "KDXLMR: Calling BrowseAddress()");
         return BrowseAddressCommand(*request);
+#endif
     default:
         break;
     }
