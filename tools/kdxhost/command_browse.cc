@@ -29,7 +29,7 @@ int browseCommand(const Options &options) {
     std::error_code error;
     // Paths are taken before the change of directory: the browser reads .\KDXLMRnn.INT there.
     const std::string pluginPath = options.host.pluginPath.empty()
-                                       ? programDirectory() + "/kdxwnlmr.so"
+                                       ? defaultPluginPath()
                                        : std::filesystem::absolute(options.host.pluginPath, error).string();
     const std::string logFile =
         options.host.logFile.empty() ? std::string() : std::filesystem::absolute(options.host.logFile, error).string();

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/filesystem.h"
+#include "platform/library.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -58,6 +59,10 @@ std::string programDirectory() {
     return platform::directoryOf(platform::modulePath(reinterpret_cast<const void *>(&programDirectory)));
 }
 
+std::string defaultPluginPath() {
+    return platform::joinPath(programDirectory(), std::string("kdxwnlmr") + platform::kModuleSuffix);
+}
+
 Host::Host(HostOptions options) : options_(std::move(options)) {}
 
 Host::~Host() {
@@ -103,7 +108,7 @@ bool Host::findFiles(std::string &plantFile, std::string &error) {
         error = "plant directory '" + options_.plantDirectory + "' does not exist or is not a directory";
         return false;
     }
-    pluginPath_ = options_.pluginPath.empty() ? programDirectory() + "/kdxwnlmr.so" : absolute(options_.pluginPath);
+    pluginPath_ = options_.pluginPath.empty() ? defaultPluginPath() : absolute(options_.pluginPath);
     if (!fs::is_regular_file(pluginPath_, fsError)) {
         error = "plug-in '" + pluginPath_ + "' does not exist or is not a file";
         return false;

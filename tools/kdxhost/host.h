@@ -193,5 +193,7 @@ private:
 
 // The directory of the running kdxhost program.
 std::string programDirectory();
+// The plug-in used when none is given: this platform's kdxwnlmr module beside kdxhost.
+std::string defaultPluginPath();
 
 } // namespace kdxhost

@@ -15,7 +15,7 @@ bool Plugin::load(const std::string &path) {
     unload();
     error_.clear();
     // A bare name would go through the library search path; a plug-in is always given as a file.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    const std::string file = path.find_first_of("/\\") == std::string::npos ? "./" + path : path;
     library_ = platform::loadLibrary(file);
     file_ = file;
     if (library_ == nullptr) {
