@@ -2,6 +2,7 @@
 # Builds everything and runs every test: the 32-bit check of the contract records, the normal
 # build (warnings are errors), the AddressSanitizer + UndefinedBehaviorSanitizer build and the
 # ThreadSanitizer build (whose tests include the stress program's short form, stress_short).
+# Then the 32-bit Windows build (MinGW-w64); KDX_TEST_WIN32=0 leaves it out.
 # KDX_TEST_QUICK=1 runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,9 @@ run_preset ci
 if [ "${KDX_TEST_QUICK:-0}" != 1 ]; then
   run_preset asan
   run_preset tsan
+  if [ "${KDX_TEST_WIN32:-1}" != 0 ]; then
+    cmake --preset win32 >/dev/null
+    cmake --build --preset win32
+  fi
 fi
 echo "all tests passed"

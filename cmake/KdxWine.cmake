@@ -1,0 +1,19 @@
+# Test programs of a Windows cross build run under Wine, in a prefix of this build tree's own
+# (never the user's ~/.wine), created by the build. WINEDEBUG=-all keeps Wine's own traces out
+# of the tests' output; mscoree and mshtml are disabled so that creating the prefix asks to
+# install nothing.
+find_program(KDX_WINE NAMES wine REQUIRED)
+find_program(KDX_WINEBOOT NAMES wineboot REQUIRED)
+find_program(KDX_WINESERVER NAMES wineserver REQUIRED)
+set(KDX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(KDX_WINE_ENVIRONMENT WINEPREFIX=${KDX_WINE_PREFIX} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${KDX_WINE_ENVIRONMENT} ${KDX_WINE})
+
+# The prefix, made once; the tests find it ready (the build precedes them).
+add_custom_command(
+  OUTPUT ${KDX_WINE_PREFIX}/system.reg
+  COMMAND env ${KDX_WINE_ENVIRONMENT} ${KDX_WINEBOOT} --init
+  COMMAND env ${KDX_WINE_ENVIRONMENT} ${KDX_WINESERVER} --wait
+  COMMENT "Creating the Wine prefix ${KDX_WINE_PREFIX}"
+  VERBATIM)
+add_custom_target(kdx_wine_prefix ALL DEPENDS ${KDX_WINE_PREFIX}/system.reg)
