@@ -12,6 +12,9 @@
 // listed. The first listing of a value wins. Writes replace the file atomically, keep every
 // other line as it was and create missing directories.
 // The file is read afresh at every call, so another process's change is seen.
+// On Windows it is the system's registry (the 32-bit view); a file named by the variable
+// selects a key tree of the current user's, private to that name, instead (the file itself is
+// not read), and registryFilePath() is empty when none is named.
 // All functions may be called from any thread.
 #pragma once
 

@@ -8,12 +8,12 @@
 
 #include <windows.h>
 
+#include "platform/environment.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
 
-constexpr const char *kRegistryFileVariable = "KDX_REGISTRY_FILE";
 constexpr const char *kRedirectKey = "Software\\KdxRegistryFiles\\";
 constexpr long kInvalidParameter = ERROR_INVALID_PARAMETER;
 // The largest key name the system takes.
@@ -66,17 +66,10 @@ long writeValue(const std::string &keyPath, const std::string &valueName, DWORD 
 
 } // namespace
 
-std::string registryFilePath() {
-    char value[1024];
-    const DWORD length = ::GetEnvironmentVariableA(kRegistryFileVariable, value, sizeof value);
-    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
+// Empty: the machine's own registry.
+std::string registryFilePath() { return environmentVariable(kRegistryFileVariable).value_or(std::string()); }
 
-bool useRegistryFile(const std::string &path) {
-    // Both the process's environment and the C library's copy, which getenv reads.
-    return ::SetEnvironmentVariableA(kRegistryFileVariable, path.c_str()) != 0 &&
-           ::_putenv_s(kRegistryFileVariable, path.c_str()) == 0;
-}
+bool useRegistryFile(const std::string &path) { return setEnvironmentVariable(kRegistryFileVariable, path); }
 
 long registryOpenKey(const std::string &keyPath) {
     HKEY key = nullptr;
