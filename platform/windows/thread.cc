@@ -25,15 +25,21 @@ std::size_t allocationGranularity() {
 
 struct StartBlock {
     std::function<void()> body;
+    ModuleReference module;
 };
 
 unsigned __stdcall kdxPlatformThreadMain(void *argument) {
-    std::unique_ptr<StartBlock> block(static_cast<StartBlock *>(argument));
-    // An exception leaving a thread body would end the process; the body owns its errors.
-    try {
-        block->body();
-    } catch (...) {
+    ModuleReference module;
+    {
+        std::unique_ptr<StartBlock> block(static_cast<StartBlock *>(argument));
+        module = std::move(block->module);
+        // An exception leaving a thread body would end the process; the body owns its errors.
+        try {
+            block->body();
+        } catch (...) {
+        }
     }
+    std::move(module).leaveThread();
     return 0;
 }
 
@@ -57,13 +63,14 @@ std::size_t effectiveStackSize(std::size_t requested) {
     return size;
 }
 
-std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t stackSize, int *error) {
+std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t stackSize, int *error,
+                                      ModuleReference module) {
     if (error != nullptr) *error = 0;
     if (!body) {
         if (error != nullptr) *error = EINVAL;
         return nullptr;
     }
-    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body)});
+    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), std::move(module)});
     auto state = std::make_unique<State>();
     const std::size_t stack = effectiveStackSize(stackSize);
     // The size is the reservation, not the first commit: a thread gets the stack asked for.
