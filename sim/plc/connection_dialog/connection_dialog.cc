@@ -135,12 +135,12 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     columns->addLayout(right);
     layout->addLayout(columns);
 
-    left->addWidget(stationGroup(setup));
-    left->addWidget(serialGroup(setup));
+    left->addWidget(makeStationGroup(setup));
+    left->addWidget(makeSerialGroup(setup));
     left->addStretch(1);
-    right->addWidget(networkGroup(setup));
-    right->addWidget(profibusGroup(setup));
-    right->addWidget(modemGroup(setup));
+    right->addWidget(makeNetworkGroup(setup));
+    right->addWidget(makeProfibusGroup(setup));
+    right->addWidget(makeModemGroup(setup));
     right->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -152,7 +152,7 @@ ConnectionDialog::ConnectionDialog(const TmxChannelSetup &setup, QWidget *parent
     portChanged();
 }
 
-QGroupBox *ConnectionDialog::stationGroup(const TmxChannelSetup &setup) {
+QGroupBox *ConnectionDialog::makeStationGroup(const TmxChannelSetup &setup) {
     auto *station = new QGroupBox(QStringLiteral("Controller"), this);
     auto *stationForm = new QFormLayout(station);
     m_olanStation = spin(station, "olanStation", 0, 65535, setup.olanStation);
@@ -173,7 +173,7 @@ QGroupBox *ConnectionDialog::stationGroup(const TmxChannelSetup &setup) {
     return station;
 }
 
-QGroupBox *ConnectionDialog::serialGroup(const TmxChannelSetup &setup) {
+QGroupBox *ConnectionDialog::makeSerialGroup(const TmxChannelSetup &setup) {
     m_serial = new QGroupBox(QStringLiteral("Serial line"), this);
     auto *serialForm = new QFormLayout(m_serial);
     m_device = spin(m_serial, "device", 0, 256, setup.device);
@@ -206,7 +206,7 @@ QGroupBox *ConnectionDialog::serialGroup(const TmxChannelSetup &setup) {
     return m_serial;
 }
 
-QGroupBox *ConnectionDialog::networkGroup(const TmxChannelSetup &setup) {
+QGroupBox *ConnectionDialog::makeNetworkGroup(const TmxChannelSetup &setup) {
     m_network = new QGroupBox(QStringLiteral("TCP/IP"), this);
     auto *networkForm = new QFormLayout(m_network);
     m_ipAddress = new QLineEdit(dotted(setup.ipAddress), m_network);
@@ -221,7 +221,7 @@ QGroupBox *ConnectionDialog::networkGroup(const TmxChannelSetup &setup) {
     return m_network;
 }
 
-QGroupBox *ConnectionDialog::profibusGroup(const TmxChannelSetup &setup) {
+QGroupBox *ConnectionDialog::makeProfibusGroup(const TmxChannelSetup &setup) {
     m_profibus = new QGroupBox(QStringLiteral("Profi-Olan"), this);
     auto *profibusForm = new QFormLayout(m_profibus);
     m_fdlStation = spin(m_profibus, "fdlStation", 0, 65535, setup.fdlStation);
@@ -235,7 +235,7 @@ QGroupBox *ConnectionDialog::profibusGroup(const TmxChannelSetup &setup) {
     return m_profibus;
 }
 
-QGroupBox *ConnectionDialog::modemGroup(const TmxChannelSetup &setup) {
+QGroupBox *ConnectionDialog::makeModemGroup(const TmxChannelSetup &setup) {
     m_modem = new QGroupBox(QStringLiteral("Modem"), this);
     auto *modemForm = new QFormLayout(m_modem);
     m_useModem = check(m_modem, "useModem", QStringLiteral("Connect through a modem"), setup.useModem != 0);

@@ -35,11 +35,11 @@ public:
 
 private:
     // The groups of controls, each filled from the setup; the constructor lays them out.
-    QGroupBox *stationGroup(const TmxChannelSetup &setup);
-    QGroupBox *serialGroup(const TmxChannelSetup &setup);
-    QGroupBox *networkGroup(const TmxChannelSetup &setup);
-    QGroupBox *profibusGroup(const TmxChannelSetup &setup);
-    QGroupBox *modemGroup(const TmxChannelSetup &setup);
+    QGroupBox *makeStationGroup(const TmxChannelSetup &setup);
+    QGroupBox *makeSerialGroup(const TmxChannelSetup &setup);
+    QGroupBox *makeNetworkGroup(const TmxChannelSetup &setup);
+    QGroupBox *makeProfibusGroup(const TmxChannelSetup &setup);
+    QGroupBox *makeModemGroup(const TmxChannelSetup &setup);
     void portChanged();
     int port() const;
 
