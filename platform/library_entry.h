@@ -10,9 +10,10 @@
 // process, nor load a library other than the system's. A refusal makes the load fail with the
 // system's error; an accepted load turns the thread attach and detach notices off. The other
 // notices do nothing (static objects are destroyed at process detach as usual).
+//
+// The POSIX form marks the export with KDX_EXPORT, which the using source brings in (its own
+// export header includes include/kdx_export.h); this layer includes nothing of the contracts.
 #pragma once
-
-#include "kdx_export.h"
 
 #if defined(_WIN32)
 
