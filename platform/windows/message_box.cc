@@ -9,7 +9,10 @@ bool hasGraphicalSession() { return true; }
 int showTaskModalMessageBox(const char *caption, const char *text) {
     HWND owner = GetActiveWindow();
     if (owner != nullptr) owner = GetLastActivePopup(owner);
-    return MessageBoxA(owner, text, caption, MB_OK | MB_TASKMODAL);
+    // A box that could not be made answers 0, or -1 where the dialog behind it failed (Wine
+    // without a display).
+    const int result = MessageBoxA(owner, text, caption, MB_OK | MB_TASKMODAL);
+    return result > 0 ? result : 0;
 }
 
 } // namespace platform
