@@ -10,7 +10,6 @@
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/core/shutdown_thread.h"
-#include "driver/remote/modem_procedures.h"
 #include "platform/thread.h"
 
 namespace kdx {
@@ -28,7 +27,7 @@ int printedNumber(const KdxRequest &request) { return static_cast<int>(request.d
 // with its lines), then the context itself.
 void releaseContext(CTvxDrv &driver, DriverContext &context) {
     // Modem procedures hold the context while they run; it must outlive them and their threads.
-    WaitForModemProcedures(context);
+    JoinContextThreads(context);
     if (context.vektDllModule != nullptr || context.vektUsrModule != nullptr) {
         Shutdown(context);
     }

@@ -7,12 +7,11 @@
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
+#include "driver/core/remote_handlers.h"
 #include "driver/core/tag_text.h"
 #include "driver/data/bcd.h"
 #include "driver/data/controller_access.h"
 #include "driver/data/value_buffer.h"
-#include "driver/remote/clock_sync.h"
-#include "driver/remote/modem_command.h"
 #include "schema/address_vocabulary.h"
 
 namespace kdx {

@@ -1,10 +1,8 @@
 #include "driver/data/handle_tmx_status.h"
 
-#include <memory>
-
 #include "driver/core/channel_connection.h"
 #include "driver/core/kernel.h"
-#include "driver/remote/modem_procedures.h"
+#include "driver/core/remote_handlers.h"
 
 namespace kdx {
 
@@ -23,8 +21,7 @@ std::uint16_t HandleTmxStatus(DriverContext &context, std::int32_t status, int c
     if (errorClass == status::RECOVERY_ERROR && record != nullptr && record->setup.useModem != 0) {
         kernel::log(kernel::kLevelNormal, "KDXLMR%02d: HandleTmxStatus(): %s, closing modem to station %u",
                     context.driverNumber, statusText(context, status), station);
-        DisonnectThreadAfterError(std::make_unique<ModemThreadRecord>(
-            context, static_cast<std::uint16_t>(channel), context.driverNumber, 1u));
+        HangUpAfterRecoveryError(context, channel);
     }
     return errorClass;
 }

@@ -1,8 +1,9 @@
 #include "driver/remote/clock_sync.h"
 
+#include "driver/core/data_handlers.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
-#include "driver/data/controller_access.h"
+#include "driver/core/remote_handlers.h"
 #include "platform/clock.h"
 
 namespace kdx {

@@ -3,16 +3,16 @@
 // switching on of sampling from MODEM_CONNECTED only, so it never overwrites a dial or hang-up
 // under way (modem_state.h). A record is made only for a procedure that is really run and goes
 // with it; a refused command makes none.
-#include "driver/remote/modem_command.h"
+#include "driver/core/remote_handlers.h"
 
 #include <memory>
 
+#include "driver/core/data_handlers.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/sampling_control.h"
 #include "driver/core/tag_text.h"
-#include "driver/data/controller_access.h"
 #include "driver/remote/modem_procedures.h"
 #include "driver/remote/modem_state.h"
 #include "schema/address_vocabulary.h"

@@ -4,6 +4,7 @@
 
 #include "driver/core/channel_connection.h"
 #include "driver/core/kernel.h"
+#include "driver/core/remote_handlers.h"
 #include "driver/core/sampling_control.h"
 #include "driver/remote/modem_state.h"
 #include "schema/channel_record.h"
@@ -145,6 +146,11 @@ bool StartModemProcedure(ModemProcedure procedure, std::unique_ptr<ModemThreadRe
     auto holder = std::make_shared<std::unique_ptr<ModemThreadRecord>>(std::move(record));
     return StartDriverThread(context, [procedure, holder](ThreadStop &) { procedure(std::move(*holder)); }).result !=
            -1;
+}
+
+void HangUpAfterRecoveryError(DriverContext &context, int channel) {
+    DisonnectThreadAfterError(std::make_unique<ModemThreadRecord>(context, static_cast<std::uint16_t>(channel),
+                                                                  context.driverNumber, 1u));
 }
 
 void WaitForModemProcedures(DriverContext &context) { JoinContextThreads(context); }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "driver/core/data_handlers.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
-#include "driver/data/controller_access.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 

@@ -8,7 +8,7 @@
 // a second read of the same object waits for the first and then sees the pointer it wrote back.
 // Two objects that share a table entry merely take turns. The table needs no registration and
 // nothing to release when an object ends.
-#include "driver/remote/time_stamp_reader.h"
+#include "driver/core/remote_handlers.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -20,12 +20,12 @@
 #include <optional>
 
 #include "driver/core/channel_connection.h"
+#include "driver/core/data_handlers.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
 #include "driver/core/number_field.h"
 #include "driver/core/tag_text.h"
-#include "driver/data/controller_access.h"
 #include "driver/remote/modem_procedures.h"
 #include "driver/remote/record_logger.h"
 

@@ -1,11 +1,15 @@
-# Fails when a layer includes what it may not: each layer names the folders its quoted includes
-# may come from (its own among them); schema/ also takes nothing but the C++ library's own
-# headers in angle brackets. Run as: cmake -DROOT=<source tree> -P layer_includes.cmake
-set(contracts "(kdx|tvxkrn|tmx)\\.h")
-# layer folder, then the pattern every quoted include of a file in it must match.
+# Fails when a layer includes what it may not. Each layer names the folders its quoted includes
+# may come from; a quoted include without a folder is a contract of include/, a file beside the
+# includer, or a form Qt generates (ui_*.h). schema/ also takes nothing but the C++ library's
+# own headers in angle brackets. Run as: cmake -DROOT=<source tree> -P layer_includes.cmake
+set(platform "platform/.*")
+# layer folder, then the pattern every quoted include with a folder must match.
 set(rules
-  "schema" "^(schema/.*|${contracts})$")
-# Angle-bracket includes allowed per layer (empty: any).
+  "schema" "^schema/"
+  "driver/data" "^(driver/(core|data)/|schema/|${platform})"
+  "driver/remote" "^(driver/(core|remote)/|schema/|${platform})"
+  "driver/browser" "^(driver/(core|browser)/|driver/data/address_parser\\.h$|schema/|${platform})")
+# Angle-bracket includes allowed per layer (unset: any; OS headers have a check of their own).
 set(schema_angle "^[a-z_]+$")
 
 set(offenders "")
@@ -18,16 +22,26 @@ foreach(index RANGE 0 ${last} 2)
   string(REPLACE "/" "_" angle_variable "${layer}_angle")
   file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/${layer}/*.cc" "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.inc")
   foreach(file IN LISTS files)
+    get_filename_component(folder "${ROOT}/${file}" DIRECTORY)
     file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
+      set(bad FALSE)
       if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
-        if(NOT CMAKE_MATCH_1 MATCHES "${allowed}")
-          string(APPEND offenders "  ${file}: ${line}\n")
+        set(name "${CMAKE_MATCH_1}")
+        if(name MATCHES "/")
+          if(NOT name MATCHES "${allowed}")
+            set(bad TRUE)
+          endif()
+        elseif(NOT EXISTS "${ROOT}/include/${name}" AND NOT EXISTS "${folder}/${name}" AND NOT name MATCHES "^ui_.*\\.h$")
+          set(bad TRUE)
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
         if(DEFINED ${angle_variable} AND NOT CMAKE_MATCH_1 MATCHES "${${angle_variable}}")
-          string(APPEND offenders "  ${file}: ${line}\n")
+          set(bad TRUE)
         endif()
+      endif()
+      if(bad)
+        string(APPEND offenders "  ${file}: ${line}\n")
       endif()
     endforeach()
   endforeach()
