@@ -95,6 +95,53 @@ std::string suiteDirectory(const std::string &version) {
 
 bool acceptedLibraryVersion(std::int32_t version) { return version % 100000 > 3099; }
 
+namespace {
+
+// What the checks of a loaded library found: a library to work with, a refusal that ends the
+// program, or one after which another directory is asked for (the library released).
+enum class LibraryCheck { Ready, Ended, AskAgain };
+
+LibraryCheck checkLoadedLibrary(CommunicationLibrary &library, const std::string &libraryDirectory,
+                                const std::string &startDirectory, StartupHost &host) {
+    auto plain = [&](const char *text) { host.message(text, MessageIcon::None, MessageButtons::Ok, kAnswerOk); };
+    if (library.dllFunction<TmxMessageFunction>("TmxMessage") == nullptr) {
+        plain("Can't load TmxMessage()");
+        return LibraryCheck::Ended;
+    }
+    const auto version = library.dllFunction<TmxVersionFunction>("TmxDllVersion");
+    if (version == nullptr) {
+        plain("Can't load TmxDllVersion()");
+        return LibraryCheck::Ended;
+    }
+    const std::int32_t value = version();
+    if (!acceptedLibraryVersion(value)) {
+        const int minor = (value % 1000000) / 1000;
+        const int build = value % 1000;
+        host.message(format(kTooOldMessage, minor, build, libraryDirectory), MessageIcon::Information,
+                     MessageButtons::Ok, kAnswerOk);
+        library.release();
+        return LibraryCheck::AskAgain;
+    }
+    const auto init = library.dllFunction<TmxInitInterfaceFunction>("TmxInitInterface");
+    if (init == nullptr) {
+        plain("Can't load TmxInitInterface()");
+        return LibraryCheck::Ended;
+    }
+    // The library is initialised from the start directory: what it looks up relative to the
+    // working directory (the stand-in's plant file) is found beside the configuration files.
+    platform::setCurrentDirectory(startDirectory);
+    if (init() == 0) {
+        // Another directory may hold a library that works: asked for as after a library that is
+        // too old, instead of leaving the settings file to be edited by hand.
+        plain("Can't initalize driver (VektDrv.exe)");
+        library.release();
+        return LibraryCheck::AskAgain;
+    }
+    return LibraryCheck::Ready;
+}
+
+} // namespace
+
 StartupResult runLibraryLoop(CommunicationLibrary &library, std::string &libraryDirectory,
                              const std::string &startDirectory, ConfiguratorSettings &settings, StartupHost &host) {
     bool ask = false;
@@ -105,7 +152,6 @@ StartupResult runLibraryLoop(CommunicationLibrary &library, std::string &library
         platform::setCurrentDirectory(startDirectory);
         return result;
     };
-    auto plain = [&](const char *text) { host.message(text, MessageIcon::None, MessageButtons::Ok, kAnswerOk); };
 
     for (;;) {
         platform::setCurrentDirectory(startDirectory);
@@ -142,44 +188,16 @@ StartupResult runLibraryLoop(CommunicationLibrary &library, std::string &library
             failed = true;
             continue;
         }
-        if (library.dllFunction<TmxMessageFunction>("TmxMessage") == nullptr) {
-            plain("Can't load TmxMessage()");
+        switch (checkLoadedLibrary(library, libraryDirectory, startDirectory, host)) {
+        case LibraryCheck::Ready:
+            return end(StartupResult::Ready);
+        case LibraryCheck::Ended:
             return end(StartupResult::Ended);
-        }
-        const auto version = library.dllFunction<TmxVersionFunction>("TmxDllVersion");
-        if (version == nullptr) {
-            plain("Can't load TmxDllVersion()");
-            return end(StartupResult::Ended);
-        }
-        const std::int32_t value = version();
-        if (!acceptedLibraryVersion(value)) {
-            const int minor = (value % 1000000) / 1000;
-            const int build = value % 1000;
-            host.message(format(kTooOldMessage, minor, build, libraryDirectory), MessageIcon::Information,
-                         MessageButtons::Ok, kAnswerOk);
-            library.release();
+        case LibraryCheck::AskAgain:
             ask = true;
             restart = true;
             continue;
         }
-        const auto init = library.dllFunction<TmxInitInterfaceFunction>("TmxInitInterface");
-        if (init == nullptr) {
-            plain("Can't load TmxInitInterface()");
-            return end(StartupResult::Ended);
-        }
-        // The library is initialised from the start directory: what it looks up relative to the
-        // working directory (the stand-in's plant file) is found beside the configuration files.
-        platform::setCurrentDirectory(startDirectory);
-        if (init() == 0) {
-            // Another directory may hold a library that works: asked for as after a library
-            // that is too old, instead of leaving the settings file to be edited by hand.
-            plain("Can't initalize driver (VektDrv.exe)");
-            library.release();
-            ask = true;
-            restart = true;
-            continue;
-        }
-        return end(StartupResult::Ready);
     }
 }
 
