@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/stop_request.h"
@@ -27,6 +28,23 @@ std::vector<std::string> withWarnings(std::vector<std::string> lines, const std:
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
+
+// The line above a cycle's table.
+std::string cycleHeadline(std::int64_t cycle, const Host::CycleSummary &summary) {
+    return "cycle " + std::to_string(cycle) + ": " + std::to_string(summary.read) + " reads, " +
+           std::to_string(summary.failed) + " with a non-zero result, " + std::to_string(summary.skipped) +
+           " tags not sampled" +
+           (summary.notDue > 0 ? ", " + std::to_string(summary.notDue) + " not due" : std::string());
+}
+
+// Cycles come as often as the shortest poll interval asks; each reads the tags that are due.
+std::int64_t shortestPause(const Host &host, std::int64_t intervalMs) {
+    std::int64_t pauseMs = intervalMs;
+    for (const TagState &tag : host.tags()) {
+        if (tag.definition.intervalMs > 0) pauseMs = std::min(pauseMs, tag.definition.intervalMs);
+    }
+    return pauseMs;
+}
 
 } // namespace
 
@@ -61,11 +79,7 @@ int watchCommand(const Options &options) {
     Screen screen(out, !file && platform::isTerminal(out));
     TableStyle style;
     style.hex = options.hex;
-    // Cycles come as often as the shortest poll interval asks; each reads the tags that are due.
-    std::int64_t pauseMs = options.intervalMs;
-    for (const TagState &tag : host.tags()) {
-        if (tag.definition.intervalMs > 0) pauseMs = std::min(pauseMs, tag.definition.intervalMs);
-    }
+    const std::int64_t pauseMs = shortestPause(host, options.intervalMs);
     std::int64_t cycles = 0;
     std::uint64_t reads = 0;
     std::uint64_t failed = 0;
@@ -81,11 +95,7 @@ int watchCommand(const Options &options) {
             continue;
         }
         style.columns = screen.interactive() ? platform::terminalColumns(out) : 0;
-        screen.show(fitText("cycle " + std::to_string(cycles) + ": " + std::to_string(summary.read) + " reads, " +
-                        std::to_string(summary.failed) + " with a non-zero result, " + std::to_string(summary.skipped) +
-                        " tags not sampled" +
-                            (summary.notDue > 0 ? ", " + std::to_string(summary.notDue) + " not due" : std::string()),
-                            style.columns),
+        screen.show(fitText(cycleHeadline(cycles, summary), style.columns),
                     withWarnings(tableLines(host, style), host.warnings(), style.columns));
         // Changes are highlighted on a terminal only; plain output stays free of escapes.
         if (screen.interactive()) style.previous = tableValues(host, options.hex);
