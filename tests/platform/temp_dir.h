@@ -1,27 +1,22 @@
-// A fresh directory for one test, removed with everything in it at the end.
+// The shared temporary directory and file helpers, and names no other test run uses.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+#include "platform/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform_test {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
+using kdxtest::readFile;
+using kdxtest::writeFile;
+using TempDir = kdxtest::TempDir;
 
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string &path, const std::string &content);
-std::string readFile(const std::string &path);
-// A name no other test run uses (pid and a counter).
-std::string uniqueName(const std::string &stem);
+// A name no other test run uses (process id and a counter).
+inline std::string uniqueName(const std::string &stem) {
+    static std::atomic<int> counter{0};
+    return stem + "_" + std::to_string(platform::currentProcessId()) + "_" + std::to_string(counter++);
+}
 
 } // namespace platform_test

@@ -21,22 +21,6 @@
 namespace kdxtest {
 namespace {
 
-std::string makeTempDirectory(const char *stem) {
-    std::string path = platform::createUniqueDirectory(std::string(stem) + "_");
-    if (path.empty()) {
-        throw std::runtime_error("cannot create a temporary directory");
-    }
-    return path;
-}
-
-void writeText(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
 std::string pluginPath() { return binDir() + "/kdxwnlmr.so"; }
 
 // The communication suite's single-load guard is machine-wide: suites of other build trees
@@ -64,38 +48,10 @@ std::string binDir() {
 
 std::string variantDir(const std::string &name) { return binDir() + "/variants/" + name; }
 
-// ---- TempWorkDir ----------------------------------------------------------------------------
-
-TempWorkDir::TempWorkDir() : previous_(platform::currentDirectory()), path_(makeTempDirectory("kdx_driver")) {
-    if (!platform::setCurrentDirectory(path_)) {
-        throw std::runtime_error("cannot enter " + path_);
-    }
-}
-
-TempWorkDir::~TempWorkDir() {
-    platform::setCurrentDirectory(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void TempWorkDir::write(const std::string &name, const std::string &text) const { writeText(file(name), text); }
-
-void TempWorkDir::writeConfiguration(std::uint32_t driverNumber, const std::string &text) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "KDXLMR%02u.INT", static_cast<unsigned>(driverNumber & 0xFFFFu));
-    write(name, text);
-}
-
-std::string TempWorkDir::makeDirectory(const std::string &name) const {
-    const std::string path = file(name);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 // ---- TempRegistry ---------------------------------------------------------------------------
 
 TempRegistry::TempRegistry()
-    : directory_(makeTempDirectory("kdx_registry")), file_(directory_ + "/registry.txt"),
+    : directory_("kdx_registry"), file_(directory_.file("registry.txt")),
       previous_(platform::environmentVariable(platform::kRegistryFileVariable)) {
     platform::useRegistryFile(file_);
 }
@@ -106,8 +62,6 @@ TempRegistry::~TempRegistry() {
     } else {
         platform::unsetEnvironmentVariable(platform::kRegistryFileVariable);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 void TempRegistry::setString(const std::string &keyPath, const std::string &valueName, const std::string &value) const {
@@ -267,7 +221,7 @@ const tmxsim::Control &controllers() {
 
 void loadPlant(const std::string &text) {
     const std::string path = platform::currentDirectory() + "/TmxPlant.ini";
-    writeText(path, text);
+    writeFile(path, text);
     // Variants of the library are other copies with a state of their own; they discover it.
     platform::setEnvironmentVariable(vektdll::kPlantFileVariable, path);
     if (controllers().loadPlant(path) != TMXSIM_OK) {

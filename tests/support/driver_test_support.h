@@ -18,6 +18,7 @@
 #include "platform/library.h"
 #include "sim/kernel/tvxsim.hpp"
 #include "sim/plc/tmxsim.hpp"
+#include "tests/support/temp_dir.h"
 #include "tools/kdxhost/plugin.h"
 
 namespace kdxtest {
@@ -42,28 +43,6 @@ std::string binDir();
 // A library variant's directory, e.g. variantDir("version-1.3.99").
 std::string variantDir(const std::string &name);
 
-// A fresh directory that is the process's current directory for the object's lifetime; the
-// previous one is current again afterwards, and the directory is removed.
-class TempWorkDir {
-public:
-    TempWorkDir();
-    ~TempWorkDir();
-    TempWorkDir(const TempWorkDir &) = delete;
-    TempWorkDir &operator=(const TempWorkDir &) = delete;
-
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    void write(const std::string &name, const std::string &text) const;
-    // Writes KDXLMRnn.INT of a driver number.
-    void writeConfiguration(std::uint32_t driverNumber, const std::string &text) const;
-    // A sub-directory, created.
-    std::string makeDirectory(const std::string &name) const;
-
-private:
-    std::string previous_;
-    std::string path_;
-};
-
 // KDX_REGISTRY_FILE pointed at an empty registry file of its own; restored afterwards.
 class TempRegistry {
 public:
@@ -76,7 +55,7 @@ public:
     const std::string &file() const { return file_; }
 
 private:
-    std::string directory_;
+    TempDir directory_;
     std::string file_;
     std::optional<std::string> previous_;
 };

@@ -139,7 +139,7 @@ Station=1
         EXPECT_NE(messages.find(key), std::string::npos) << key << " in\n" << messages;
     EXPECT_EQ(messages.find("R10"), std::string::npos) << messages;
     // Each message at the line of its entry, a repeated key at the repetition.
-    const std::string path = (temp_.path() / "odd.ini").string();
+    const std::string path = temp_.file("odd.ini");
     EXPECT_NE(messages.find(path + ":3: [Controller.Odd] Port: 'TMX_SERIAL' is not a number"), std::string::npos)
         << messages;
     EXPECT_NE(messages.find(path + ":14: [Controller.Odd] Station: appears twice; the first value counts"),
@@ -156,7 +156,7 @@ Station=1
 }
 
 TEST_F(PlantTest, AMissingFileLeavesNoControllers) {
-    const std::string path = (temp_.path() / "absent.ini").string();
+    const std::string path = temp_.file("absent.ini");
     EXPECT_EQ(sim_->loadPlant(path), TMXSIM_NO_FILE);
     EXPECT_TRUE(sim_->controllers().empty());
     EXPECT_EQ(sim_->plantPath(), path);
@@ -176,8 +176,7 @@ protected:
         PlantTest::SetUp();
         plantFile_.emplace(kPlantFileVariable, std::nullopt);
         directory_ = std::filesystem::current_path();
-        std::filesystem::create_directories(temp_.path() / "work");
-        std::filesystem::current_path(temp_.path() / "work");
+        std::filesystem::current_path(temp_.makeDirectory("work"));
     }
     void TearDown() override {
         std::filesystem::current_path(directory_);
@@ -198,7 +197,7 @@ TEST_F(DiscoveryTest, TheEnvironmentWinsOverTheCurrentDirectory) {
     EXPECT_EQ(sim_->discoverPlant(), TMXSIM_OK);
     EXPECT_EQ(sim_->controllers(), std::vector<std::string>{"Named"});
     // A named file that is missing is not replaced by another.
-    platform::setEnvironmentVariable(kPlantFileVariable, (temp_.path() / "gone.ini").string());
+    platform::setEnvironmentVariable(kPlantFileVariable, temp_.file("gone.ini"));
     EXPECT_EQ(sim_->discoverPlant(), TMXSIM_NO_FILE);
     EXPECT_TRUE(sim_->controllers().empty());
     platform::unsetEnvironmentVariable(kPlantFileVariable);

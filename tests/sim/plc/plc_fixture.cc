@@ -1,9 +1,7 @@
 #include "plc_fixture.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 namespace plctest {
 
@@ -42,27 +40,6 @@ Api::Api(platform::LibraryHandle library)
       ffpToIeee(bind<TmxFFPToIEEEFunction>(library, "TmxFFPToIEEE")),
       aToFfp(bind<TmxAToFFPFunction>(library, "TmxAToFFP")),
       ffpToA(bind<TmxFFPToAFunction>(library, "TmxFFPToA")) {}
-
-TempDirectory::TempDirectory() {
-    // A random part, not the process id: build trees run side by side, and a directory left by a
-    // killed run must not meet a later process that happens to get the same id.
-    static std::atomic<int> counter{0};
-    static const std::uint64_t run = (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
-    path_ = std::filesystem::temp_directory_path() /
-            ("plc-test-" + std::to_string(run) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDirectory::write(const std::string &name, const std::string &text) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-}
 
 const char *const kStandardPlant = R"(; the plant most suites run on
 [Controller.Press]

@@ -11,6 +11,7 @@
 
 #include "platform/library.h"
 #include "sim/plc/tmxsim.hpp"
+#include "tests/support/temp_dir.h"
 #include "tmx.h"
 
 namespace plctest {
@@ -44,19 +45,6 @@ struct Api {
     TmxFFPToAFunction ffpToA;
 };
 
-// A directory under the system's temporary directory, removed with the object.
-class TempDirectory {
-public:
-    TempDirectory();
-    ~TempDirectory();
-    const std::filesystem::path &path() const { return path_; }
-    // Writes `text` into a file of that name and returns its path.
-    std::string write(const std::string &name, const std::string &text) const;
-
-private:
-    std::filesystem::path path_;
-};
-
 // The plant most suites run on. Press (COM device 1, station 1), Usb (Olan over USB, device 1,
 // station 1), Remote (modem, COM device 2, station 7), Net (socket 192.168.10.20:5050).
 extern const char *const kStandardPlant;
@@ -79,7 +67,7 @@ protected:
     platform::LibraryHandle library_ = nullptr;
     std::unique_ptr<Api> api_;
     std::unique_ptr<tmxsim::Control> sim_;
-    TempDirectory temp_;
+    kdxtest::TempDir temp_{"plc-test"};
 };
 
 } // namespace plctest

@@ -101,9 +101,9 @@ TEST(VariantTest, EachMissingVariantLacksExactlyItsExport) {
 // Run in a fresh process: the library must be the first to load VektCom there.
 TEST(VariantDeathTest, WithoutVektComInitAnswersNotReady) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TempDirectory lonely;
-    std::filesystem::copy_file(binDirectory() + "/VektDll.Dll", lonely.path() / "VektDll.Dll");
-    const std::string copy = (lonely.path() / "VektDll.Dll").string();
+    kdxtest::TempDir lonely("plc-test");
+    std::filesystem::copy_file(binDirectory() + "/VektDll.Dll", lonely.file("VektDll.Dll"));
+    const std::string copy = lonely.file("VektDll.Dll");
     EXPECT_EXIT(
         {
             platform::LibraryHandle library = platform::loadLibrary(copy);
