@@ -8,11 +8,12 @@
 
 namespace platform {
 
-// The value of `name`; nullopt when it is not set (a variable set to "" is set). Any thread.
+// The value of `name`; nullopt when it is not set. Any thread.
 std::optional<std::string> environmentVariable(const std::string &name);
 
-// Sets `name` to `value`, or keeps an existing value when `overwrite` is false. False on an
-// invalid name (empty or containing '=') or a system error.
+// Sets `name` to `value`, or keeps an existing value when `overwrite` is false. An empty value
+// is kept as one on POSIX; on Windows, whose C library holds no empty values, it removes the
+// variable. False on an invalid name (empty or containing '=') or a system error.
 bool setEnvironmentVariable(const std::string &name, const std::string &value, bool overwrite = true);
 
 // Removes `name`; true also when it was not set. False on an invalid name or a system error.

@@ -51,6 +51,7 @@ public:
             if (end != std::string::npos) {
                 std::string line = pending_.substr(0, end);
                 pending_.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back(); // a Windows line end
                 return line;
             }
             if (process_ == nullptr || !process_->readOutput(pending_, kReplyWaitMs)) return {};

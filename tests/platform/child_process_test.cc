@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 
@@ -16,12 +18,25 @@ std::string child() {
     return (dir ? *dir : std::string(".")) + "/platform_child";
 }
 
+// The child writes text lines, which end in CR LF on Windows.
+std::string withoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 // Reads the child's output until it holds a whole line, or nothing more comes.
 std::string firstLine(platform::ChildProcess &process) {
     std::string text;
     while (text.find('\n') == std::string::npos && process.readOutput(text, 10000)) {
     }
-    return text.substr(0, text.find('\n'));
+    return withoutCarriageReturns(text.substr(0, text.find('\n')));
+}
+
+// What runProgram gives the child's output as.
+std::string run(const std::vector<std::string> &arguments, const platform::EnvironmentChanges &environment = {}) {
+    std::string output;
+    platform::runProgram(child(), arguments, environment, &output);
+    return withoutCarriageReturns(output);
 }
 
 TEST(PlatformRunProgram, ExitCodeAndBothStreamsInOne) {
@@ -29,8 +44,8 @@ TEST(PlatformRunProgram, ExitCodeAndBothStreamsInOne) {
     EXPECT_EQ(platform::runProgram(child(), {"exit", "0"}), 0);
     std::string output;
     EXPECT_EQ(platform::runProgram(child(), {"both"}, {}, &output), 0);
-    EXPECT_THAT(output, HasSubstr("out\n"));
-    EXPECT_THAT(output, HasSubstr("err\n"));
+    EXPECT_THAT(withoutCarriageReturns(output), HasSubstr("out\n"));
+    EXPECT_THAT(withoutCarriageReturns(output), HasSubstr("err\n"));
     // The child's input is empty: a reader sees its end at once.
     EXPECT_EQ(platform::runProgram(child(), {"echo"}, {}, &output), 0);
     EXPECT_EQ(output, "");
@@ -39,14 +54,9 @@ TEST(PlatformRunProgram, ExitCodeAndBothStreamsInOne) {
 TEST(PlatformRunProgram, EnvironmentChangesReachOnlyTheChild) {
     platform::EnvironmentScope inherited("PLATFORM_CHILD_INHERITED", std::string("kept"));
     platform::EnvironmentScope removed("PLATFORM_CHILD_REMOVED", std::string("present"));
-    std::string output;
-    platform::runProgram(child(), {"env", "PLATFORM_CHILD_INHERITED"}, {}, &output);
-    EXPECT_EQ(output, "kept\n");
-    platform::runProgram(child(), {"env", "PLATFORM_CHILD_SET"}, {{"PLATFORM_CHILD_SET", "a=b c"}}, &output);
-    EXPECT_EQ(output, "a=b c\n");
-    platform::runProgram(child(), {"env", "PLATFORM_CHILD_REMOVED"}, {{"PLATFORM_CHILD_REMOVED", std::nullopt}},
-                         &output);
-    EXPECT_EQ(output, "<unset>\n");
+    EXPECT_EQ(run({"env", "PLATFORM_CHILD_INHERITED"}), "kept\n");
+    EXPECT_EQ(run({"env", "PLATFORM_CHILD_SET"}, {{"PLATFORM_CHILD_SET", "a=b c"}}), "a=b c\n");
+    EXPECT_EQ(run({"env", "PLATFORM_CHILD_REMOVED"}, {{"PLATFORM_CHILD_REMOVED", std::nullopt}}), "<unset>\n");
     EXPECT_EQ(platform::environmentVariable("PLATFORM_CHILD_REMOVED"), "present");
     EXPECT_FALSE(platform::environmentVariable("PLATFORM_CHILD_SET").has_value());
 }
@@ -84,7 +94,7 @@ TEST(PlatformChildProcess, ErrorsComeApartFromTheOutput) {
     std::string errors;
     while (process->readErrors(errors, 10000)) {
     }
-    EXPECT_EQ(errors, "err\n");
+    EXPECT_EQ(withoutCarriageReturns(errors), "err\n");
     EXPECT_EQ(firstLine(*process), "out");
     EXPECT_EQ(process->wait(), 0);
 }

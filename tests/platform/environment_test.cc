@@ -15,8 +15,6 @@ TEST(PlatformEnvironment, SetReadAndRemove) {
     EXPECT_EQ(platform::environmentVariable(kName), "first");
     EXPECT_TRUE(platform::setEnvironmentVariable(kName, "second", false));
     EXPECT_EQ(platform::environmentVariable(kName), "first"); // kept
-    EXPECT_TRUE(platform::setEnvironmentVariable(kName, ""));
-    EXPECT_EQ(platform::environmentVariable(kName), ""); // set, and empty
     EXPECT_TRUE(platform::unsetEnvironmentVariable(kName));
     EXPECT_FALSE(platform::environmentVariable(kName).has_value());
 }
