@@ -50,9 +50,7 @@ public:
         DriverThreadCount();
         PrepareHangUpClaims();
         kernel::bind();
-#if !defined(KDX_NO_ADDRESS_BROWSER)
         PinBrowserToolkit();
-#endif
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");
         driver_.timeStampBuffer = nullptr;
         driver_.timeStampItemCount = 0;
@@ -90,11 +88,9 @@ extern "C" KDX_EXPORT std::int32_t KDX_CALL KdxMain(KdxRequest *request) {
     case KDX_GET_INFO:
         kernel::log(kernel::kLevelNormal, "KDXLMR: Calling GetKdxInfo()");
         return GetKdxInfo(*request);
-#if !defined(KDX_NO_ADDRESS_BROWSER)
     case KDX_BROWSE_ADDRESS:
         kernel::log(kernel::kLevelNormal, "KDXLMR: Calling BrowseAddress()");
         return BrowseAddressCommand(*request);
-#endif
     default:
         break;
     }
