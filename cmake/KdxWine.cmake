@@ -13,6 +13,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env ${KDX_WINE_ENVIRONMENT} ${KDX_WINE})
 add_custom_command(
   OUTPUT ${KDX_WINE_PREFIX}/system.reg
   COMMAND env ${KDX_WINE_ENVIRONMENT} ${KDX_WINEBOOT} --init
+  # Windows without a display: the tests drive dialogs by messages, as Qt's offscreen does.
+  COMMAND env ${KDX_WINE_ENVIRONMENT} ${KDX_WINE} reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f
   COMMAND env ${KDX_WINE_ENVIRONMENT} ${KDX_WINESERVER} --wait
   COMMENT "Creating the Wine prefix ${KDX_WINE_PREFIX}"
   VERBATIM)
