@@ -35,6 +35,7 @@ public:
     std::uint16_t disconnect();
 
 private:
+    std::uint16_t dial(std::uint32_t withSampling);
     std::unique_ptr<ModemThreadRecord> record(std::uint32_t withSampling) const {
         return std::make_unique<ModemThreadRecord>(context_, static_cast<std::uint16_t>(channelNumber_),
                                                    static_cast<std::uint16_t>(number_), withSampling);
@@ -56,14 +57,22 @@ private:
     const TagText &text_;
 };
 
-std::uint16_t Command::connect() {
+std::uint16_t Command::connect() { return dial(0); }
+
+// Refused unless idle; otherwise ConnectThread on a thread of its own, which claims the dial.
+std::uint16_t Command::dial(std::uint32_t withSampling) {
     const std::uint16_t state = modemStateNow(channel_);
     if (state != MODEM_IDLE) {
         return refuse(state);
     }
-    if (!StartModemProcedure(ConnectThread, record(0))) {
-        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting Connect thread, gate '%s'", number_,
-            text_.c_str());
+    if (!StartModemProcedure(ConnectThread, record(withSampling))) {
+        if (withSampling != 0) {
+            log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting ConnectThread, gate '%s'", number_,
+                text_.c_str());
+        } else {
+            log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting Connect thread, gate '%s'", number_,
+                text_.c_str());
+        }
         return kHostRefused;
     }
     return kHostOk;
@@ -75,16 +84,7 @@ std::uint16_t Command::sample() {
         endSampling(channel_);
         return kHostOk;
     }
-    const std::uint16_t state = modemStateNow(channel_);
-    if (state != MODEM_IDLE) {
-        return refuse(state);
-    }
-    if (!StartModemProcedure(ConnectThread, record(1))) {
-        log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, starting ConnectThread, gate '%s'", number_,
-            text_.c_str());
-        return kHostRefused;
-    }
-    return kHostOk;
+    return dial(1);
 }
 
 std::uint16_t Command::disconnect() {
