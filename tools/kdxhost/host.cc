@@ -329,17 +329,23 @@ void Host::store(TagState &tag, const std::vector<std::uint32_t> &buffer) {
     if (!tag.elements.empty()) TvxPutGateVal(clientId_, tag.gateId, 2, tag.elements.front(), 0, 0);
 }
 
-ReadOutcome Host::read(TagState &tag) {
-    ReadOutcome outcome;
+DriverState *Host::requestable(const TagState &tag, ReadOutcome &outcome) {
     DriverState *driver = driverOf(tag);
-    if (ended_ || driver == nullptr || plugin_.loaded() == false) {
+    if (ended_ || driver == nullptr || !plugin_.loaded()) {
         outcome.error = "the host has ended its drivers";
-        return outcome;
+        return nullptr;
     }
     if (!tag.accepted()) {
         outcome.error = "the driver refused the tag's address (check result " + std::to_string(tag.checkResult) + ")";
-        return outcome;
+        return nullptr;
     }
+    return driver;
+}
+
+ReadOutcome Host::read(TagState &tag) {
+    ReadOutcome outcome;
+    DriverState *driver = requestable(tag, outcome);
+    if (driver == nullptr) return outcome;
     const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer = valueBuffer(count);
     KdxBlockRecord record = blockRecordOf(tag, buffer);
@@ -354,15 +360,8 @@ ReadOutcome Host::read(TagState &tag) {
 
 ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
     ReadOutcome outcome;
-    DriverState *driver = driverOf(tag);
-    if (ended_ || driver == nullptr || !plugin_.loaded()) {
-        outcome.error = "the host has ended its drivers";
-        return outcome;
-    }
-    if (!tag.accepted()) {
-        outcome.error = "the driver refused the tag's address (check result " + std::to_string(tag.checkResult) + ")";
-        return outcome;
-    }
+    DriverState *driver = requestable(tag, outcome);
+    if (driver == nullptr) return outcome;
     const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer;
     if (!encodeValues(tag.tag, tag.definition.dataType, count, values, buffer, outcome.error)) return outcome;

@@ -161,6 +161,8 @@ private:
 
     static void onLog(void *context, std::int32_t level, const char *text);
     DriverState *driverOf(const TagState &tag);
+    // The tag's driver when a request for the tag can be sent; null with the reason in outcome.
+    DriverState *requestable(const TagState &tag, ReadOutcome &outcome);
     std::int32_t send(DriverState &driver, std::uint32_t command, void *data);
     void check(TagState &tag);
     void store(TagState &tag, const std::vector<std::uint32_t> &buffer);
