@@ -41,7 +41,10 @@ function(kdx_add_test name)
   # own, so two build trees (or a running demo) never refuse each other's copy.
   string(MD5 tree_hash "${CMAKE_BINARY_DIR}")
   string(SUBSTRING "${tree_hash}" 0 12 tree_hash)
-  set(env "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "VEKTCOM_MEMORY_MAP_NAME=VektComMemoryMap-${tree_hash}" ${T_ENV})
+  # No test waits for a click on one of VektCom's message boxes: they go to stderr. A suite's
+  # own entries come first and win (test_environment.cc keeps the first value of a name).
+  set(env ${T_ENV} "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "VEKTCOM_MEMORY_MAP_NAME=VektComMemoryMap-${tree_hash}"
+      "VEKTCOM_MESSAGE_BOXES=stderr")
   # gtest_discover_tests hands a list-valued ENVIRONMENT on as separate words, so the entries
   # are compiled into the program instead (see test_environment.cc).
   list(JOIN env "\\n" env_text)

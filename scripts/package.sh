@@ -7,7 +7,7 @@
 #
 # Builds the win32 preset's binaries first, unless --no-build takes those of an existing build
 # (DIR, default build/win32). --output puts the zip elsewhere (default dist). --check compares
-# the zip's file list with the file LIST (one path a line) and fails on any difference.
+# the zip's file list with the file LIST (one path a line, # comments) and fails on any difference.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -83,7 +83,7 @@ echo "package: $zip"
 if [ -n "$check" ]; then
   # Files only, in one order: directories are implied by the paths.
   actual=$(cmake -E tar tf "$zip" | sed 's|^\./||' | grep -v '/$' | LC_ALL=C sort)
-  expected=$(sed "s|^<name>|$name|" "$check" | grep -v '^$' | LC_ALL=C sort)
+  expected=$(grep -v -e '^#' -e '^$' "$check" | sed "s|^<name>|$name|" | LC_ALL=C sort)
   if [ "$actual" != "$expected" ]; then
     echo "package: the zip's files differ from $check (< expected, > in the zip):" >&2
     diff <(echo "$expected") <(echo "$actual") >&2 || true

@@ -8,6 +8,13 @@
 
 namespace {
 
+// POSIX: the platform loader's attach entry. Windows: the load is DllMain's, which is no export.
+#if defined(_WIN32)
+constexpr bool kHasAttachEntry = false;
+#else
+constexpr bool kHasAttachEntry = true;
+#endif
+
 class Exports : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,12 +31,13 @@ protected:
 TEST_F(Exports, ContractNamesAreExported) {
     for (const char *name :
          {"ComGetTickCount", "ComTickDelay", "ComGetTickCountFromLastCall", "ComDllMessageBox",
-          "ComLoadString", "ComSetMessageBoxHandler", "PlatformLibraryAttach",
+          "ComLoadString", "ComSetMessageBoxHandler",
           "_ZN11CComCounterC1Ev", "_ZN11CComCounteraSERKS_", "_ZN11CComCounter12GetTickCountEv",
           "_ZN11CComTimeoutC1Em", "_ZN11CComTimeoutaSERKS_", "_ZN11CComTimeout7RestartEm",
           "_ZNK11CComTimeout9RemainderEv"}) {
         EXPECT_NE(platform::findSymbol(library_, name), nullptr) << name;
     }
+    EXPECT_EQ(platform::findSymbol(library_, "PlatformLibraryAttach") != nullptr, kHasAttachEntry);
 }
 
 // The platform layer is linked in statically; exported, its functions would take the place of

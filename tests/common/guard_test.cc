@@ -113,8 +113,10 @@ protected:
         root_ = fs::canonical(directory);
         const fs::path original = fs::path(binDirectory()) / "VektCom.Dll";
         ASSERT_TRUE(fs::exists(original)) << original;
-        // Copy and COPY differ only in letter case: two files with one path ignoring case.
+        // Copy and COPY differ only in letter case: two files with one path ignoring case,
+        // or, where the file system ignores case itself, one file under two spellings.
         for (const char *dir : {"Copy", "COPY", "Other"}) {
+            if (fs::exists(root_ / dir)) continue;
             fs::create_directory(root_ / dir);
             fs::copy_file(original, root_ / dir / "VektCom.Dll");
         }
@@ -126,8 +128,15 @@ protected:
         fs::remove_all(root_, ignored);
     }
 
-    std::string copy(const char *dir) const { return (root_ / dir / "VektCom.Dll").string(); }
-    bool blockExists() const { return fs::exists(fs::path("/dev/shm") / mapName_); }
+    // The path as the system reports the module's file name.
+    std::string copy(const char *dir) const { return (root_ / dir / "VektCom.Dll").make_preferred().string(); }
+    // Whether the block's name is still there: opening it must not create it.
+    bool blockExists() const {
+        bool created = false;
+        auto memory = platform::SharedMemory::createOrOpen(mapName_, sizeof(vektcom::ComSharedBlock), created);
+        if (created) platform::SharedMemory::unlink(mapName_);
+        return memory != nullptr && !created;
+    }
 
     std::string mapName_;
     fs::path root_;
@@ -190,7 +199,11 @@ TEST_F(Guard, CrashedHolderDoesNotBlockANewCopy) {
     Probe first(copy("Copy"), mapName_);
     ASSERT_EQ(first.readLine(), "loaded");
     first.crash();
+#if defined(_WIN32)
+    EXPECT_FALSE(blockExists()); // the system closed the holder's handle, the last one
+#else
     ASSERT_TRUE(blockExists()); // nothing ran to remove it
+#endif
 
     Probe second(copy("Other"), mapName_);
     EXPECT_EQ(second.readLine(), "loaded");
@@ -202,6 +215,9 @@ TEST_F(Guard, CrashedHolderDoesNotBlockANewCopy) {
 // A process that died holding the bookkeeping lock, with users that died too: the next loader
 // takes the lock and the block over and records its own path.
 TEST_F(Guard, LockAndUsersOfDeadProcessesAreTakenOver) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the system removes the block with its last handle: no bookkeeping to take over";
+#endif
     bool created = false;
     auto memory = platform::SharedMemory::createOrOpen(mapName_, sizeof(vektcom::SharedBlock), created);
     ASSERT_NE(memory, nullptr);

@@ -40,7 +40,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // A start after the current tick reads as a wrap almost all the way round.
                       ElapsedCase{5, 4, 0xFFFFFFFEu}));
 
-__extension__ typedef unsigned __int128 Wide;
+// counter × 1000 ÷ frequency exactly, low 32 bits, for a frequency below 2^32: the product in
+// three 32-bit limbs, divided limb by limb (no 128-bit type on every target).
+std::uint32_t exactMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
+    const std::uint64_t low = (counter & 0xFFFFFFFFu) * 1000u;
+    const std::uint64_t high = (counter >> 32) * 1000u + (low >> 32);
+    const std::uint64_t limbs[3] = {high >> 32, high & 0xFFFFFFFFu, low & 0xFFFFFFFFu};
+    std::uint64_t remainder = 0;
+    std::uint64_t quotient = 0;
+    for (std::uint64_t limb : limbs) {
+        const std::uint64_t part = remainder << 32 | limb;
+        quotient = quotient << 32 | part / frequency;
+        remainder = part % frequency;
+    }
+    return static_cast<std::uint32_t>(quotient);
+}
 
 struct CountCase {
     std::uint64_t counter;
@@ -53,7 +67,8 @@ class CountToMilliseconds : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountToMilliseconds, MatchesExactArithmeticWithoutOverflow) {
     const CountCase c = GetParam();
-    const auto exact = static_cast<std::uint32_t>(static_cast<Wide>(c.counter) * 1000u / c.frequency);
+    ASSERT_LT(c.frequency, 1ull << 32);
+    const std::uint32_t exact = exactMilliseconds(c.counter, c.frequency);
     EXPECT_EQ(ComCountToMilliseconds(c.counter, c.frequency), exact)
         << "counter " << c.counter << " at " << c.frequency << "/s";
 }
