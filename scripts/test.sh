@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the 32-bit check of the contract records, the normal
 # build (warnings are errors), the AddressSanitizer + UndefinedBehaviorSanitizer build and the
 # ThreadSanitizer build (whose tests include the stress program's short form, stress_short).
-# Then the 32-bit Windows build (MinGW-w64); KDX_TEST_WIN32=0 leaves it out.
+# Then the 32-bit Windows build (MinGW-w64) and its package's file list; KDX_TEST_WIN32=0 leaves
+# them out.
 # KDX_TEST_QUICK=1 runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,8 @@ if [ "${KDX_TEST_QUICK:-0}" != 1 ]; then
   if [ "${KDX_TEST_WIN32:-1}" != 0 ]; then
     cmake --preset win32 >/dev/null
     cmake --build --preset win32
+    # The Windows package from that build holds exactly the listed files.
+    scripts/package.sh --no-build --output build/win32/package --check tests/scripts/package_contents.txt
   fi
 fi
 echo "all tests passed"
