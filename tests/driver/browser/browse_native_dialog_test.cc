@@ -39,6 +39,15 @@ constexpr const char *kConfiguration = "[General]\n"
                                        "[Ch002]\nOlanStation=2\nComment=Remote\n";
 constexpr const char *kLine = "001: OlanStation=1, (Line)";
 
+// Command 16 of the test's driver for `data`.
+KdxRequest requestFor(KdxBrowseRequest &data) {
+    KdxRequest request{};
+    request.command = KDX_BROWSE_ADDRESS;
+    request.driverNumber = kDriver;
+    request.data = &data;
+    return request;
+}
+
 SeenMessageBox box(const std::string &text, SeenMessageBox::Icon icon = SeenMessageBox::Icon::None,
                    bool cancelButton = false) {
     return SeenMessageBox{"Error", text, icon, cancelButton, true};
@@ -77,10 +86,7 @@ protected:
     // Command 16 for `text` on a browser of its own, with `script` acting on the dialog.
     std::int32_t browse(char *text, const std::function<void(NativeDialog &)> &script, void *owner = nullptr) {
         KdxBrowseRequest data{text, owner};
-        KdxRequest request{};
-        request.command = KDX_BROWSE_ADDRESS;
-        request.driverNumber = kDriver;
-        request.data = &data;
+        const KdxRequest request = requestFor(data);
         DialogScript driving(script);
         const std::int32_t result = browser_.browse(request);
         dialogShown_ = driving.finish();
@@ -183,10 +189,7 @@ TEST_F(NativeBrowseTest, ValidCurrentAddressPresetsTheControls) {
         char text[kdx::kBrowseAddressSize] = {};
         std::strcpy(text, c.address);
         KdxBrowseRequest data{text, nullptr};
-        KdxRequest request{};
-        request.command = KDX_BROWSE_ADDRESS;
-        request.driverNumber = kDriver;
-        request.data = &data;
+        const KdxRequest request = requestFor(data);
         DialogScript driving([&](NativeDialog &d) {
             channel = d.selected(IDC_BROWSE_CHANNEL);
             resource = d.selected(IDC_BROWSE_RESOURCE);
@@ -265,10 +268,7 @@ TEST_F(NativeBrowseTest, EachResourceKindGivesItsAddressText) {
         kdx::AddressBrowser browser(driver_);
         char text[kdx::kBrowseAddressSize] = "";
         KdxBrowseRequest data{text, nullptr};
-        KdxRequest request{};
-        request.command = KDX_BROWSE_ADDRESS;
-        request.driverNumber = kDriver;
-        request.data = &data;
+        const KdxRequest request = requestFor(data);
         std::vector<std::string> missing;
         DialogScript driving([&](NativeDialog &d) {
             for (const Step &step : c.steps) {
@@ -290,6 +290,45 @@ TEST_F(NativeBrowseTest, EachResourceKindGivesItsAddressText) {
         EXPECT_THAT(missing, IsEmpty());
         EXPECT_STREQ(text, c.expected);
     }
+}
+
+TEST_F(NativeBrowseTest, ReturnIsOkAndEscapeIsCancel) {
+    char text[kdx::kBrowseAddressSize] = "001R0012";
+    EXPECT_EQ(browse(text, [](NativeDialog &d) {
+                  d.focus(IDC_BROWSE_ADDRESS);
+                  d.type(IDC_BROWSE_ADDRESS, "40");
+                  d.pressReturn(IDC_BROWSE_ADDRESS);
+              }),
+              0);
+    EXPECT_FALSE(leftOpen_);
+    EXPECT_STREQ(text, "001R0040");
+
+    kdx::AddressBrowser second(driver_);
+    KdxBrowseRequest data{text, nullptr};
+    const KdxRequest request = requestFor(data);
+    DialogScript driving([](NativeDialog &d) {
+        d.type(IDC_BROWSE_ADDRESS, "41");
+        d.pressEscape(IDC_BROWSE_ADDRESS);
+    });
+    EXPECT_EQ(second.browse(request), 53);
+    ASSERT_TRUE(driving.finish());
+    EXPECT_FALSE(driving.cancelledLeftOpen());
+    EXPECT_STREQ(text, "001R0040");
+}
+
+TEST_F(NativeBrowseTest, ChannelListOpensWideEnoughForLongComments) {
+    workDir_.writeConfiguration(kDriver, "[General]\n[Ch001]\nOlanStation=1\n"
+                                         "Comment=Press, serial line COM1, Olan station 1, hall B north side\n");
+    int dropped = 0;
+    int widest = 0;
+    char text[kdx::kBrowseAddressSize] = "001R0012";
+    browse(text, [&](NativeDialog &d) {
+        dropped = d.droppedWidth(IDC_BROWSE_CHANNEL);
+        widest = d.widestEntry(IDC_BROWSE_CHANNEL);
+        d.click(kCancelButtonId);
+    });
+    EXPECT_GT(widest, 0);
+    EXPECT_GT(dropped, widest);
 }
 
 TEST_F(NativeBrowseTest, SpinsStepWithinTheRangeAndTheBitBoxOpensTheBitField) {
@@ -396,10 +435,7 @@ TEST_F(NativeBrowseTest, CancelAnswers53LeavesTheTextAndTheBrowserServesOnce) {
 
     // The second request of the load: no dialog.
     KdxBrowseRequest data{text, nullptr};
-    KdxRequest request{};
-    request.command = KDX_BROWSE_ADDRESS;
-    request.driverNumber = kDriver;
-    request.data = &data;
+    const KdxRequest request = requestFor(data);
     EXPECT_EQ(browser_.browse(request), 53);
     EXPECT_STREQ(text, "001r0012");
 }
@@ -438,10 +474,7 @@ TEST_F(NativeBrowseTest, CallersWindowOwnsTheDialogFromKernel820On) {
         kdx::AddressBrowser browser(driver_);
         char text[kdx::kBrowseAddressSize] = "001R0012";
         KdxBrowseRequest data{text, c.owner};
-        KdxRequest request{};
-        request.command = KDX_BROWSE_ADDRESS;
-        request.driverNumber = kDriver;
-        request.data = &data;
+        const KdxRequest request = requestFor(data);
         void *owner = reinterpret_cast<void *>(1);
         bool hostDisabled = false;
         DialogScript driving([&](NativeDialog &d) {

@@ -162,6 +162,38 @@ void NativeDialog::scroll(int id, bool up) {
 
 void NativeDialog::click(int id) { PostMessageA(GetDlgItem(asWindow(window_), id), BM_CLICK, 0, 0); }
 
+namespace {
+
+void press(HWND control, WPARAM key) {
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+}
+
+} // namespace
+
+void NativeDialog::pressReturn(int id) { press(GetDlgItem(asWindow(window_), id), VK_RETURN); }
+
+void NativeDialog::pressEscape(int id) { press(GetDlgItem(asWindow(window_), id), VK_ESCAPE); }
+
+int NativeDialog::droppedWidth(int id) const {
+    return static_cast<int>(SendMessageA(GetDlgItem(asWindow(window_), id), CB_GETDROPPEDWIDTH, 0, 0));
+}
+
+int NativeDialog::widestEntry(int id) const {
+    HWND list = GetDlgItem(asWindow(window_), id);
+    HDC context = GetDC(list);
+    HGDIOBJ previous = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const std::string &entry : items(id)) {
+        SIZE size{};
+        GetTextExtentPoint32A(context, entry.c_str(), static_cast<int>(entry.size()), &size);
+        widest = size.cx > widest ? static_cast<int>(size.cx) : widest;
+    }
+    SelectObject(context, previous);
+    ReleaseDC(list, context);
+    return widest;
+}
+
 bool NativeDialog::waitUntil(const std::function<bool()> &condition) {
     const auto end = std::chrono::steady_clock::now() + kPatience;
     while (!condition()) {

@@ -64,6 +64,14 @@ public:
     void scroll(int id, bool up);
     // Clicks a button. Posted, since a click may open a message box.
     void click(int id);
+    // Presses Return or Escape in a control, through the dialog's keyboard handling. Posted.
+    void pressReturn(int id);
+    void pressEscape(int id);
+
+    // The width in pixels a drop-down list opens with, and the widest of its entries in the
+    // list's font.
+    int droppedWidth(int id) const;
+    int widestEntry(int id) const;
 
     // Waits until `condition` holds (true) or a few seconds passed (false).
     static bool waitUntil(const std::function<bool()> &condition);
