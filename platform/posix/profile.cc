@@ -52,7 +52,12 @@ struct CacheEntry {
 };
 
 std::mutex g_cacheMutex;
-std::unordered_map<std::string, CacheEntry> g_cache;
+// Made at its first use, like every state of the layer, so that no library linking it depends
+// on the order in which its objects are initialised.
+std::unordered_map<std::string, CacheEntry> &cache() {
+    static std::unordered_map<std::string, CacheEntry> entries;
+    return entries;
+}
 // Serialises read-modify-write cycles of this process.
 std::mutex g_writeMutex;
 
@@ -66,13 +71,13 @@ std::shared_ptr<const Document> load(const std::string &path) {
     struct stat info{};
     if (::stat(path.c_str(), &info) != 0) {
         std::lock_guard<std::mutex> lock(g_cacheMutex);
-        g_cache.erase(path);
+        cache().erase(path);
         return nullptr;
     }
     {
         std::lock_guard<std::mutex> lock(g_cacheMutex);
-        const auto found = g_cache.find(path);
-        if (found != g_cache.end() && found->second.stamp == FileStamp::of(info)) {
+        const auto found = cache().find(path);
+        if (found != cache().end() && found->second.stamp == FileStamp::of(info)) {
             return found->second.document;
         }
     }
@@ -83,8 +88,8 @@ std::shared_ptr<const Document> load(const std::string &path) {
     }
     auto document = profile_format::parse(content);
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    if (g_cache.size() >= kCacheLimit) g_cache.clear();
-    g_cache[path] = CacheEntry{FileStamp::of(readInfo), document};
+    if (cache().size() >= kCacheLimit) cache().clear();
+    cache()[path] = CacheEntry{FileStamp::of(readInfo), document};
     return document;
 }
 
@@ -97,7 +102,7 @@ std::shared_ptr<const Document> loadNamed(const std::string &file) {
 
 void forget(const std::string &path) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    g_cache.erase(path);
+    cache().erase(path);
 }
 
 } // namespace
@@ -193,7 +198,7 @@ bool writeProfileString(const std::string &file, const char *section, const char
 
 void flushProfileCache() {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    g_cache.clear();
+    cache().clear();
 }
 
 } // namespace platform
