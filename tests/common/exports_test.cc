@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/environment.h"
 #include "platform/library.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr bool kHasAttachEntry = true;
 class Exports : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string path = platform::environmentVariable("KDX_BIN_DIR").value_or(".") + "/VektCom.Dll";
+        const std::string path = kdxtest::binDir() + "/VektCom.Dll";
         library_ = platform::loadLibrary(path);
         ASSERT_NE(library_, nullptr) << platform::lastLoadError();
     }

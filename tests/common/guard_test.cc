@@ -16,6 +16,7 @@
 #include "platform/filesystem.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "tests/support/bin_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +25,9 @@ namespace {
 // Generous: a loaded machine (or a sanitizer build) may be slow to start a process.
 constexpr int kReplyWaitMs = 30000;
 
-std::string binDirectory() { return platform::environmentVariable("KDX_BIN_DIR").value_or("."); }
+using kdxtest::binDir;
 
-std::string probeProgram() { return binDirectory() + "/vektcom_probe"; }
+std::string probeProgram() { return binDir() + "/vektcom_probe"; }
 
 // One probe process, talked to through its standard streams.
 class Probe {
@@ -111,7 +112,7 @@ protected:
         const std::string directory = platform::createUniqueDirectory("vektcom-guard-");
         ASSERT_FALSE(directory.empty());
         root_ = fs::canonical(directory);
-        const fs::path original = fs::path(binDirectory()) / "VektCom.Dll";
+        const fs::path original = fs::path(binDir()) / "VektCom.Dll";
         ASSERT_TRUE(fs::exists(original)) << original;
         // Copy and COPY differ only in letter case: two files with one path ignoring case,
         // or, where the file system ignores case itself, one file under two spellings.

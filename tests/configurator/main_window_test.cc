@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, FirstRunAsksForTheLibraryDirectoryStoresItAndRuns) {
 }
 
 TEST_F(MainWindowTest, ATooOldLibraryAsksForAnotherAndWantsARestart) {
-    const std::string old = cfgtest::variantDirectory("version-1.3.99");
+    const std::string old = cfgtest::variantDir("version-1.3.99");
     useLibrary(old);
     window = std::make_unique<CConfiguratorDlg>();
     auto done = qttest::whenModal("CDirectoryDlg", chooseOther(library));
@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, ATooOldLibraryAsksForAnotherAndWantsARestart) {
 }
 
 TEST_F(MainWindowTest, ALibraryThatCannotInitialiseOffersTheDirectoryDialogAgain) {
-    useLibrary(cfgtest::variantDirectory("init-fails"));
+    useLibrary(cfgtest::variantDir("init-fails"));
     window = std::make_unique<CConfiguratorDlg>();
     auto done = qttest::whenModal("CDirectoryDlg", chooseOther(library));
     EXPECT_FALSE(window->initialize());
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, ALibraryThatCannotInitialiseOffersTheDirectoryDialogAgain
 }
 
 TEST_F(MainWindowTest, ALibraryWithoutTheChannelSetupQueryEndsTheProgram) {
-    useLibrary(cfgtest::variantDirectory("missing-TmxGetChannelSetup"));
+    useLibrary(cfgtest::variantDir("missing-TmxGetChannelSetup"));
     window = std::make_unique<CConfiguratorDlg>();
     EXPECT_FALSE(window->initialize());
     EXPECT_EQ(messageTexts(), std::vector<QString>{QStringLiteral("Can't load TmxGetChannelSetup()")});

@@ -68,7 +68,7 @@ namespace {
 
 class ConnectionTestTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(loadLibrary(cfgtest::binDirectory())); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(loadLibrary(cfgtest::binDir())); }
 
     void loadLibrary(const std::string &libraryDirectory) {
         int error = 0;
@@ -226,7 +226,7 @@ TEST(ConnectionTestMissingTest, AFunctionTheLibraryLacksIsListedAndTheChannelSti
     cfgtest::WorkingDirectory directory;
     cfg::CommunicationLibrary library;
     int error = 0;
-    ASSERT_TRUE(library.load(cfgtest::variantDirectory("missing-TmxRdStatus"), error)) << error;
+    ASSERT_TRUE(library.load(cfgtest::variantDir("missing-TmxRdStatus"), error)) << error;
     ASSERT_NE(library.dllFunction<TmxInitInterfaceFunction>("TmxInitInterface")(), 0);
     directory.write("plant.ini", cfgtest::crlf({"[Controller.Press]", "Station=1"}));
     const tmxsim::Control control(library.vektDll());

@@ -84,7 +84,7 @@ TEST_F(LibraryLoopTest, FirstRunAsksForTheDirectoryStoresItAndLoadsAtOnce) {
 }
 
 TEST_F(LibraryLoopTest, ATooOldLibraryIsRefusedAndTheNewChoiceNeedsARestart) {
-    std::string libraryDirectory = cfgtest::variantDirectory("version-1.3.99");
+    std::string libraryDirectory = cfgtest::variantDir("version-1.3.99");
     const std::string old = libraryDirectory;
     host.choices = {good};
     EXPECT_EQ(run(libraryDirectory), cfg::StartupResult::Ended);
@@ -142,7 +142,7 @@ TEST_F(LibraryLoopTest, MissingEntriesAndAFailingInitialisationEndTheProgram) {
     };
     for (const auto &entry : cases) {
         host.messages.clear();
-        std::string libraryDirectory = cfgtest::variantDirectory(entry.variant);
+        std::string libraryDirectory = cfgtest::variantDir(entry.variant);
         EXPECT_EQ(run(libraryDirectory), cfg::StartupResult::Ended) << entry.variant;
         ASSERT_EQ(host.messages.size(), 1u) << entry.variant;
         EXPECT_EQ(host.messages[0].text, entry.message);
@@ -153,7 +153,7 @@ TEST_F(LibraryLoopTest, MissingEntriesAndAFailingInitialisationEndTheProgram) {
 }
 
 TEST_F(LibraryLoopTest, ALibraryThatFailsToInitialiseOffersAnotherDirectory) {
-    std::string libraryDirectory = cfgtest::variantDirectory("init-fails");
+    std::string libraryDirectory = cfgtest::variantDir("init-fails");
     host.choices = {good};
     EXPECT_EQ(run(libraryDirectory), cfg::StartupResult::Ended);
     ASSERT_EQ(host.messages.size(), 2u);
@@ -166,7 +166,7 @@ TEST_F(LibraryLoopTest, ALibraryThatFailsToInitialiseOffersAnotherDirectory) {
 
     // Cancel in the directory dialog ends the program without a further message.
     host.messages.clear();
-    libraryDirectory = cfgtest::variantDirectory("init-fails");
+    libraryDirectory = cfgtest::variantDir("init-fails");
     EXPECT_EQ(run(libraryDirectory), cfg::StartupResult::Ended);
     EXPECT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.dialogs, 2);
@@ -194,7 +194,7 @@ TEST_F(LibraryLoopTest, VersionsByTheRemainderOfTheirValue) {
     for (const auto &entry : cases) {
         host.messages.clear();
         host.choices.clear(); // a refused library asks again: Cancel ends
-        std::string libraryDirectory = cfgtest::variantDirectory(entry.variant);
+        std::string libraryDirectory = cfgtest::variantDir(entry.variant);
         EXPECT_EQ(run(libraryDirectory) == cfg::StartupResult::Ready, entry.accepted) << entry.variant;
         library.release();
     }
@@ -281,7 +281,7 @@ TEST(ConnectionDialogLibrary, DeclinesInAProcessWithoutADisplay) {
     for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         platform::unsetEnvironmentVariable(variable);
     }
-    platform::LibraryHandle usr = platform::loadLibrary(cfgtest::variantDirectory("configurator-dialog") + "/VektUsr.Dll");
+    platform::LibraryHandle usr = platform::loadLibrary(cfgtest::variantDir("configurator-dialog") + "/VektUsr.Dll");
     ASSERT_NE(usr, nullptr) << platform::lastLoadError();
     const auto dialog = platform::findFunction<TmxConnectionDialogFunction>(usr, "TmxConnectionDialog");
     ASSERT_NE(dialog, nullptr);

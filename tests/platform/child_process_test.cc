@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-std::string child() {
-    const auto dir = platform::environmentVariable("KDX_BIN_DIR");
-    return (dir ? *dir : std::string(".")) + "/platform_child";
-}
+std::string child() { return kdxtest::binDir() + "/platform_child"; }
 
 // The child writes text lines, which end in CR LF on Windows.
 std::string withoutCarriageReturns(std::string text) {

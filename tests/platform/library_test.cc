@@ -10,15 +10,14 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/support/bin_dir.h"
+
 namespace {
 
-std::string binDirectory() {
-    const char *dir = std::getenv("KDX_BIN_DIR");
-    return dir != nullptr ? dir : ".";
-}
+using kdxtest::binDir;
 
 std::string testLibrary(const std::string &kind) {
-    return binDirectory() + "/platform_attach/libkdx_attach_" + kind + ".so";
+    return binDir() + "/platform_attach/libkdx_attach_" + kind + ".so";
 }
 
 bool isMapped(const std::string &path) {
@@ -116,7 +115,7 @@ TEST(PlatformLoadLibrary, RefusingDependencyFailsTheLoad) {
 }
 
 TEST(PlatformLoadLibrary, FailuresExplainThemselves) {
-    EXPECT_EQ(platform::loadLibrary(binDirectory() + "/platform_attach/NoSuch.Dll"), nullptr);
+    EXPECT_EQ(platform::loadLibrary(binDir() + "/platform_attach/NoSuch.Dll"), nullptr);
     EXPECT_NE(platform::lastLoadError().find("NoSuch.Dll"), std::string::npos) << platform::lastLoadError();
     // Not loaded yet and not on the search path.
     EXPECT_EQ(platform::loadLibrary("libkdx_attach_refuse.so"), nullptr);
@@ -136,7 +135,7 @@ TEST(PlatformLoadLibrary, LastErrorBelongsToTheThread) {
 }
 
 TEST(PlatformLoadLibrary, PinnedLibraryOutlivesItsLastFree) {
-    const std::string path = binDirectory() + "/platform_attach/libkdx_pinned.so";
+    const std::string path = binDir() + "/platform_attach/libkdx_pinned.so";
     platform::LibraryHandle library = platform::loadLibrary(path);
     ASSERT_NE(library, nullptr) << platform::lastLoadError();
     EXPECT_FALSE(platform::pinLibraryContaining(nullptr));

@@ -39,14 +39,6 @@ bool startsWith(const std::string &text, const std::string &prefix) {
 
 } // namespace
 
-std::string binDir() {
-    if (const auto dir = platform::environmentVariable("KDX_BIN_DIR"); dir && !dir->empty()) {
-        return *dir;
-    }
-    return platform::directoryOf(platform::modulePath(reinterpret_cast<const void *>(&binDir)));
-}
-
-std::string variantDir(const std::string &name) { return binDir() + "/variants/" + name; }
 
 // ---- TempRegistry ---------------------------------------------------------------------------
 

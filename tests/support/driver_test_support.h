@@ -18,6 +18,7 @@
 #include "platform/library.h"
 #include "sim/kernel/tvxsim.hpp"
 #include "sim/plc/tmxsim.hpp"
+#include "tests/support/bin_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/kdxhost/plugin.h"
 
@@ -37,11 +38,6 @@ auto onFreshThread(Body body) -> decltype(body()) {
         return std::move(*result);
     }
 }
-
-// The build's bin directory (KDX_BIN_DIR, else the test program's own directory).
-std::string binDir();
-// A library variant's directory, e.g. variantDir("version-1.3.99").
-std::string variantDir(const std::string &name);
 
 // KDX_REGISTRY_FILE pointed at an empty registry file of its own; restored afterwards.
 class TempRegistry {

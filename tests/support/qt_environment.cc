@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "tests/support/bin_dir.h"
+
 namespace qttest {
 namespace {
 
@@ -61,8 +63,7 @@ std::shared_ptr<bool> whenModal(const char *className, std::function<void(QWidge
 }
 
 void screenshot(QWidget *widget, const QString &name) {
-    const QByteArray bin = qgetenv("KDX_BIN_DIR");
-    const QString root = bin.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(bin);
+    const QString root = QString::fromStdString(kdxtest::binDir());
     const QString directory = QFileInfo(root + QStringLiteral("/../screenshots")).absoluteFilePath();
     QDir().mkpath(directory);
     widget->grab().save(directory + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -17,6 +17,7 @@
 #include "platform/filesystem.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
@@ -32,11 +33,10 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     if (!kSearchUsesTheCallersRunpath) {
         GTEST_SKIP() << "a sanitizer's dlopen interceptor hides the plug-in's RUNPATH";
     }
-    const char *bin = std::getenv("KDX_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
+    const std::string bin = kdxtest::binDir();
     // The suite's own block for VektCom's machine-wide single-load guard.
     platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable,
-                                     "VektComDriverTests-" + std::to_string(std::hash<std::string>{}(std::string(bin))),
+                                     "VektComDriverTests-" + std::to_string(std::hash<std::string>{}(bin)),
                                      false);
     ASSERT_FALSE(platform::isLibraryLoaded("VektDll.Dll"));
 
@@ -47,7 +47,7 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     platform::useRegistryFile(pattern + "/registry.txt");
 
     platform::LibraryHandle plugin = nullptr;
-    std::thread([&] { plugin = platform::loadLibrary(std::string(bin) + "/kdxwnlmr.so"); }).join();
+    std::thread([&] { plugin = platform::loadLibrary(bin + "/kdxwnlmr.so"); }).join();
     ASSERT_NE(plugin, nullptr);
     auto entry = platform::findFunction<KdxMainFunction>(plugin, "KdxMain");
     ASSERT_NE(entry, nullptr);
@@ -58,7 +58,7 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     KdxRequest request{driver, KDX_COLD_START, 45, 0, &start};
     EXPECT_EQ(entry(&request), 0);
     EXPECT_EQ(driver->started, 1);
-    EXPECT_TRUE(platform::isLibraryLoaded(std::string(bin) + "/VektUsr.Dll"));
+    EXPECT_TRUE(platform::isLibraryLoaded(bin + "/VektUsr.Dll"));
 
     KdxRequest end{driver, KDX_END, 45, 0, nullptr};
     EXPECT_EQ(entry(&end), 0);

@@ -17,15 +17,13 @@
 #include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string binDir() {
-    const char *dir = std::getenv("KDX_BIN_DIR");
-    return dir != nullptr ? dir : ".";
-}
+using kdxtest::binDir;
 
 class DriverCoreNoKernel : public ::testing::Test {
 protected:

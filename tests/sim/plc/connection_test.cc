@@ -228,7 +228,7 @@ TEST_F(ConnectionTest, ChannelSetupDefaults) {
 }
 
 TEST_F(ConnectionTest, ConnectionDialogOfVektUsrDeclinesAndKeepsTheSetup) {
-    platform::LibraryHandle usr = platform::loadLibrary(binDirectory() + "/VektUsr.Dll");
+    platform::LibraryHandle usr = platform::loadLibrary(binDir() + "/VektUsr.Dll");
     ASSERT_NE(usr, nullptr) << platform::lastLoadError();
     auto dialog = platform::findFunction<TmxConnectionDialogFunction>(usr, "TmxConnectionDialog");
     ASSERT_NE(dialog, nullptr);

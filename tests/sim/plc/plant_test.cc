@@ -221,7 +221,7 @@ TEST_F(DiscoveryTest, InitDiscoversOnlyWhileNoPlantHasBeenRead) {
 
 TEST_F(DiscoveryTest, LastTheFileBesideTheLibrary) {
     // A copy of the library elsewhere finds the file beside itself.
-    const std::string directory = binDirectory() + "/variants/version-1.4.0";
+    const std::string directory = binDir() + "/variants/version-1.4.0";
     platform::LibraryHandle copy = platform::loadLibrary(directory + "/VektDll.Dll");
     ASSERT_NE(copy, nullptr) << platform::lastLoadError();
     tmxsim::Control other(copy);

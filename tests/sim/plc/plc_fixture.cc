@@ -5,11 +5,6 @@
 
 namespace plctest {
 
-std::string binDirectory() {
-    const char *bin = std::getenv("KDX_BIN_DIR");
-    return bin != nullptr && bin[0] != '\0' ? std::string(bin) : std::filesystem::current_path().string();
-}
-
 template <typename Function>
 Function bind(platform::LibraryHandle library, const char *name) {
     auto function = platform::findFunction<Function>(library, name);
@@ -94,7 +89,7 @@ TmxChannelSetup socketSetup(std::uint32_t ipAddress, std::uint16_t tcpPort) {
 }
 
 void PlcTest::SetUp() {
-    static platform::LibraryHandle shared = platform::loadLibrary(binDirectory() + "/VektDll.Dll");
+    static platform::LibraryHandle shared = platform::loadLibrary(binDir() + "/VektDll.Dll");
     ASSERT_NE(shared, nullptr) << platform::lastLoadError();
     library_ = shared;
     api_ = std::make_unique<Api>(library_);

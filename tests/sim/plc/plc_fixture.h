@@ -11,13 +11,13 @@
 
 #include "platform/library.h"
 #include "sim/plc/tmxsim.hpp"
+#include "tests/support/bin_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tmx.h"
 
 namespace plctest {
 
-// The build's bin directory (KDX_BIN_DIR, else the current directory).
-std::string binDirectory();
+using kdxtest::binDir;
 
 // The contract functions of one loaded VektDll.Dll.
 struct Api {

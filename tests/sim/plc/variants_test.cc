@@ -33,10 +33,10 @@ struct Pair {
     }
 };
 
-std::string variant(const std::string &name) { return binDirectory() + "/variants/" + name; }
+std::string variant(const std::string &name) { return binDir() + "/variants/" + name; }
 
 TEST(VariantTest, TheMainLibraryHasEveryExportAndItsVersions) {
-    Pair pair(binDirectory());
+    Pair pair(binDir());
     ASSERT_NE(pair.dll, nullptr) << platform::lastLoadError();
     ASSERT_NE(pair.usr, nullptr) << platform::lastLoadError();
     for (const char *name : kLookedUp) EXPECT_NE(pair.find(name), nullptr) << name;
@@ -56,7 +56,7 @@ TEST(VariantTest, VersionVariantsReportTheirVersion) {
         {"version-1.3.99", 1003099}, {"version-1.3.100", 1003100}, {"version-1.4.0", 1004000},
         {"version-2.0.5", 2000005},  {"version-0.4.0", 4000},
     };
-    Pair main(binDirectory());
+    Pair main(binDir());
     ASSERT_NE(main.dll, nullptr);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.directory);
@@ -102,7 +102,7 @@ TEST(VariantTest, EachMissingVariantLacksExactlyItsExport) {
 TEST(VariantDeathTest, WithoutVektComInitAnswersNotReady) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     kdxtest::TempDir lonely("plc-test");
-    std::filesystem::copy_file(binDirectory() + "/VektDll.Dll", lonely.file("VektDll.Dll"));
+    std::filesystem::copy_file(binDir() + "/VektDll.Dll", lonely.file("VektDll.Dll"));
     const std::string copy = lonely.file("VektDll.Dll");
     EXPECT_EXIT(
         {
