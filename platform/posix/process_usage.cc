@@ -3,6 +3,18 @@
 #include <dirent.h>
 #include <malloc.h>
 
+// A sanitizer's allocator keeps its own heap, which the C library's counts do not see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KDX_OWN_HEAP_COUNTED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KDX_OWN_HEAP_COUNTED 0
+#endif
+#endif
+#ifndef KDX_OWN_HEAP_COUNTED
+#define KDX_OWN_HEAP_COUNTED 1
+#endif
+
 namespace platform {
 namespace {
 
@@ -25,7 +37,7 @@ ProcessUsage processUsage() {
     usage.threads = entriesOf("/proc/self/task");
     // The listing's own descriptor is among them, in every count alike.
     usage.handles = entriesOf("/proc/self/fd");
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#if KDX_OWN_HEAP_COUNTED && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const struct mallinfo2 heap = ::mallinfo2();
     usage.heapBytes = heap.uordblks + heap.hblkhd;
 #endif
