@@ -1,14 +1,13 @@
 #include "driver/core/driver_threads.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/module_reference.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace kdx {
@@ -30,12 +29,17 @@ struct DriverThread final : ThreadStop {
 using Threads = std::vector<std::shared_ptr<DriverThread>>;
 
 // One lock and one condition for the threads' starts, ends and stop requests and for the
-// procedure counts of the contexts.
+// procedure counts of the contexts. The platform's, which leave nothing of the threads that
+// waited on them behind when the plug-in goes before those threads do (host threads) or with
+// them (the last driver thread).
 struct Registry {
-    std::mutex mutex;
-    std::condition_variable changed;
+    platform::Mutex mutex;
+    platform::ConditionVariable changed;
     Threads threads;
 };
+
+using Lock = std::unique_lock<platform::Mutex>;
+using Guard = std::lock_guard<platform::Mutex>;
 
 // Created at its first use; the plug-in's load-time object uses it first, so that it outlives
 // that object, whose destruction stops the threads.
@@ -45,13 +49,13 @@ Registry &registry() {
 }
 
 bool DriverThread::requested() {
-    std::lock_guard<std::mutex> lock(registry().mutex);
+    Guard lock(registry().mutex);
     return stop;
 }
 
 bool DriverThread::pause(unsigned milliseconds) {
-    std::unique_lock<std::mutex> lock(registry().mutex);
-    return registry().changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop; });
+    Lock lock(registry().mutex);
+    return registry().changed.waitFor(lock, milliseconds, [this] { return stop; });
 }
 
 // Moves the threads that `take` selects out of the registry; the caller holds the registry's lock.
@@ -94,20 +98,20 @@ ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const
         // Not the shared entry, which owns the thread: the entry stays until the thread is joined.
         [self = entry.get(), body = std::move(body)] {
             {
-                std::unique_lock<std::mutex> lock(registry().mutex);
+                Lock lock(registry().mutex);
                 registry().changed.wait(lock, [self] { return self->released || self->stop; });
             }
             body(*self);
             {
-                std::lock_guard<std::mutex> lock(registry().mutex);
+                Guard lock(registry().mutex);
                 self->ended = true;
             }
-            registry().changed.notify_all();
+            registry().changed.notifyAll();
         },
         kDriverThreadStackSize, &start.error, std::move(module));
     if (thread != nullptr) {
         start = ThreadStart{thread->id(), 0};
-        std::lock_guard<std::mutex> lock(registry().mutex);
+        Guard lock(registry().mutex);
         entry->thread = std::move(thread);
         registry().threads.push_back(entry);
     }
@@ -116,10 +120,10 @@ ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const
     }
     if (start.result != -1) {
         {
-            std::lock_guard<std::mutex> lock(registry().mutex);
+            Guard lock(registry().mutex);
             entry->released = true;
         }
-        registry().changed.notify_all();
+        registry().changed.notifyAll();
     }
     return start;
 }
@@ -127,7 +131,7 @@ ThreadStart StartDriverThread(const DriverContext *owner, ThreadBody body, const
 void ReapDriverThreads() {
     Threads ended;
     {
-        std::lock_guard<std::mutex> lock(registry().mutex);
+        Guard lock(registry().mutex);
         ended = takeOut([](const DriverThread &entry) { return entry.ended; });
     }
     joinAll(ended);
@@ -136,7 +140,7 @@ void ReapDriverThreads() {
 void JoinContextThreads(DriverContext &context) {
     Threads ours;
     {
-        std::unique_lock<std::mutex> lock(registry().mutex);
+        Lock lock(registry().mutex);
         registry().changed.wait(lock, [&] { return context.runningProcedures.load() == 0; });
         ours = takeOut([&](const DriverThread &entry) { return entry.owner == &context; });
     }
@@ -146,14 +150,14 @@ void JoinContextThreads(DriverContext &context) {
 void StopDriverThreads() {
     Threads all;
     {
-        std::lock_guard<std::mutex> lock(registry().mutex);
+        Guard lock(registry().mutex);
         all.swap(registry().threads);
         // All are told first, so that their waits end together rather than one after the other.
         for (const auto &entry : all) {
             entry->stop = true;
         }
     }
-    registry().changed.notify_all();
+    registry().changed.notifyAll();
     joinAll(all);
 }
 
@@ -166,7 +170,7 @@ void ReleaseDriverThreadsAtUnload() {
     // has ended them): none runs this code. One may still be on its way out, for which it needs
     // the loader's lock that this unload holds, so nothing here waits, not even for the
     // registry's lock, which a thread the system ended may have held.
-    std::unique_lock<std::mutex> lock(registry().mutex, std::try_to_lock);
+    Lock lock(registry().mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         return;
     }
@@ -177,22 +181,22 @@ void ReleaseDriverThreadsAtUnload() {
 }
 
 std::size_t DriverThreadCount() {
-    std::lock_guard<std::mutex> lock(registry().mutex);
+    Guard lock(registry().mutex);
     return registry().threads.size();
 }
 
 ContextProcedure::ContextProcedure(DriverContext &context) : context_(context) {
-    std::lock_guard<std::mutex> lock(registry().mutex);
+    Guard lock(registry().mutex);
     ++context_.runningProcedures;
 }
 
 ContextProcedure::~ContextProcedure() {
     {
-        std::lock_guard<std::mutex> lock(registry().mutex);
+        Guard lock(registry().mutex);
         --context_.runningProcedures;
     }
     // The context may be gone from here on: its end waits for the count under the lock.
-    registry().changed.notify_all();
+    registry().changed.notifyAll();
 }
 
 } // namespace kdx
