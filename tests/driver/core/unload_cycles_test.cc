@@ -1,6 +1,8 @@
 // The plug-in loaded, started, read, ended and unloaded many times in a row, some cycles with a
-// modem dial under way at the end: no cycle hangs, and the process's threads, handles and heap
-// stay where they were.
+// modem dial under way at the end, each unloaded while its shutdown thread is still on its way
+// out: no cycle hangs (an unload that waited for that thread under the Windows loader's lock
+// would), the thread's last line comes before the plug-in goes, and the process's threads,
+// handles and heap stay where they were.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,9 @@ constexpr int kWarmUp = 20;
 // own per-load cost, measured below): the heap's own bookkeeping settles within about 20 KiB
 // however many cycles run, while a loss of 64 bytes a cycle would come to 32 KiB.
 constexpr std::size_t kHeapSlack = 32 * 1024;
+// Handles the system itself may hold more or fewer of at a moment (Wine's own, a thread still on
+// its way out); a loss of one a cycle would be 500.
+constexpr std::size_t kHandleSlack = 16;
 constexpr auto kUnloadGrace = std::chrono::seconds(10);
 
 constexpr char kPlant[] = "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n"
@@ -56,6 +61,8 @@ protected:
     // One cycle: load, cold start, one read, a dial when asked, EndKdx, the kernel's shutdown
     // message, unload; the plug-in must have left the process at the end.
     static void cycle(bool dial) {
+        tvxsim::clearLog();
+        controllers().clearJournal();
         Plugin::instance().load();
         HostDriver host(1);
         ASSERT_EQ(host.coldStart(1), 0);
@@ -75,10 +82,18 @@ protected:
             ASSERT_NE(connected, lines.end());
             ASSERT_LT(connected, ended);
         }
-        ASSERT_TRUE(endShutdownThread(host));
+        // As a host ends: the kernel's message, and the unload as soon as the client is gone,
+        // while the shutdown thread is still on its way out of the plug-in.
+        const std::uint8_t client = host.object().clientId;
+        ASSERT_EQ(TvxSimPostShutdown(client), TVX_OK);
+        ASSERT_TRUE(tvxsim::waitUntil([&] { return TvxSimClientExists(client) == 0; }));
         ASSERT_TRUE(Plugin::instance().unload(kUnloadGrace)) << "the plug-in stays mapped";
-        tvxsim::clearLog();
-        controllers().clearJournal();
+        // The thread's last line came before the plug-in went.
+        const std::vector<std::string> lines = logTexts();
+        const auto ended = std::find(lines.begin(), lines.end(), "KDXLMR01: Ended WaitTvxKrnShutdownThread");
+        const auto gone = std::find(lines.begin(), lines.end(), "KDXLMR: CTvxDrv::~CTvxDrv()");
+        ASSERT_NE(gone, lines.end());
+        ASSERT_LT(ended, gone) << ::testing::PrintToString(lines);
     }
 
     // A read or write of one element of a tag that the address check accepts first.
@@ -107,15 +122,18 @@ TEST_F(DriverCoreUnloadCycles, FiveHundredCyclesLeaveNothingBehind) {
     for (int k = 0; k < kWarmUp; ++k) {
         ASSERT_NO_FATAL_FAILURE(cycle(k % kDialEvery == 0));
     }
-    // What loading alone costs the heap (nothing on Linux; the Windows toolchain's static
-    // runtimes keep a little of every load), to keep apart from what the cycles' work would lose.
+    // What loading alone costs (nothing on Linux; under Windows the toolchain's static runtimes
+    // keep a record, two handles and some heap of the loading thread at every load), to keep
+    // apart from what the cycles' own work would lose.
+    constexpr int kLoads = kCycles / kDialEvery;
     const platform::ProcessUsage beforeLoads = platform::processUsage();
-    for (int k = 0; k < kCycles / kDialEvery; ++k) {
+    for (int k = 0; k < kLoads; ++k) {
         ASSERT_NO_FATAL_FAILURE(loadAndUnload());
     }
     const platform::ProcessUsage afterLoads = platform::processUsage();
-    const std::size_t perLoad =
-        afterLoads.heapBytes > beforeLoads.heapBytes ? (afterLoads.heapBytes - beforeLoads.heapBytes) / (kCycles / kDialEvery) : 0;
+    const auto perLoad = [](std::size_t before, std::size_t after) { return after > before ? (after - before) / kLoads : 0; };
+    const std::size_t handlesPerLoad = perLoad(beforeLoads.handles, afterLoads.handles);
+    const std::size_t heapPerLoad = perLoad(beforeLoads.heapBytes, afterLoads.heapBytes);
 
     const platform::ProcessUsage before = platform::processUsage();
     int dials = 0;
@@ -129,9 +147,10 @@ TEST_F(DriverCoreUnloadCycles, FiveHundredCyclesLeaveNothingBehind) {
     EXPECT_EQ(dials, kCycles / kDialEvery);
 
     EXPECT_EQ(after.threads, before.threads);
-    EXPECT_EQ(after.handles, before.handles);
-    EXPECT_LE(after.heapBytes, before.heapBytes + perLoad * kCycles + kHeapSlack)
-        << "before " << before.heapBytes << ", after " << after.heapBytes << ", per load " << perLoad;
+    EXPECT_LE(after.handles, before.handles + handlesPerLoad * kCycles + kHandleSlack)
+        << "before " << before.handles << ", after " << after.handles << ", per load " << handlesPerLoad;
+    EXPECT_LE(after.heapBytes, before.heapBytes + heapPerLoad * kCycles + kHeapSlack)
+        << "before " << before.heapBytes << ", after " << after.heapBytes << ", per load " << heapPerLoad;
 }
 
 } // namespace
