@@ -34,7 +34,8 @@ TEST(PlatformProcessUsage, CountsFollowThreadsFilesAndTheHeap) {
     block[0] = 1;
 
     const platform::ProcessUsage during = platform::processUsage();
-    EXPECT_EQ(during.threads, before.threads + 1);
+    // A sanitizer may start a thread of its own with the first one of the program.
+    EXPECT_GE(during.threads, before.threads + 1);
     EXPECT_GE(during.handles, before.handles + 1);
     if (before.heapBytes != 0) {
         EXPECT_GE(during.heapBytes, before.heapBytes + (1u << 20));
@@ -43,7 +44,7 @@ TEST(PlatformProcessUsage, CountsFollowThreadsFilesAndTheHeap) {
     release = true;
     thread->join();
     file.close();
-    EXPECT_EQ(platform::processUsage().threads, before.threads);
+    EXPECT_EQ(platform::processUsage().threads + 1, during.threads);
 }
 
 } // namespace
