@@ -21,7 +21,7 @@
 namespace kdxtest {
 namespace {
 
-std::string pluginPath() { return binDir() + "/kdxwnlmr.so"; }
+std::string pluginPath() { return binDir() + "/kdxwnlmr" + platform::kModuleSuffix; }
 
 // The communication suite's single-load guard is machine-wide: suites of other build trees
 // running at the same time would meet this one's copy of VektCom there.
