@@ -27,12 +27,6 @@ inline constexpr std::int32_t kBrowseAccepted = 0;
 // From this kernel version on the caller's window owns the dialog.
 inline constexpr std::uint16_t kBrowseOwnerKernelVersion = 820;
 
-// Keeps the widget toolkit mapped for the rest of the process once the plug-in has brought it
-// in: Qt cannot be unloaded cleanly (some of its libraries keep allocations that only the
-// process's end releases), and an unload of the plug-in must not take it along. The native
-// dialog's controls are the system's own: nothing to keep.
-void PinBrowserToolkit();
-
 class AddressBrowser {
 public:
     // `driver` is the browser's own driver object (the plug-in's), used for nothing else.

@@ -19,7 +19,6 @@ struct Slot {
 
 struct SlotList {
     std::atomic<Slot *> head{nullptr};
-    std::atomic<std::size_t> liveCount{0};
     std::mutex writers;
 
     SlotList() = default;
@@ -43,7 +42,7 @@ SlotList &slots() {
 DriverContext::DriverContext()
     : keyNameTable{}, driverNumber(0), vektUsrModule(nullptr), vektDllModule(nullptr), vektDllSymbols{}, channels{},
       libraryDirectory{}, clientId(0), singleReferenceChar(0), statusText(nullptr), owner(nullptr),
-      runningProcedures(0) {}
+      runningProcedures(0), hangUpUnderWay{} {}
 
 DriverContext::~DriverContext() = default;
 
@@ -62,7 +61,6 @@ DriverContext *createContext(CTvxDrv &driver) {
         list.head.store(slot, std::memory_order_release);
     }
     slot->context.store(context, std::memory_order_release);
-    list.liveCount.fetch_add(1, std::memory_order_relaxed);
     return context;
 }
 
@@ -76,7 +74,6 @@ void destroyContext(DriverContext *context) {
         for (Slot *slot = list.head.load(std::memory_order_relaxed); slot != nullptr; slot = slot->next) {
             if (slot->context.load(std::memory_order_relaxed) == context) {
                 slot->context.store(nullptr, std::memory_order_release);
-                list.liveCount.fetch_sub(1, std::memory_order_relaxed);
                 break;
             }
         }
@@ -84,7 +81,7 @@ void destroyContext(DriverContext *context) {
     delete context;
 }
 
-std::size_t liveContextCount() { return slots().liveCount.load(std::memory_order_relaxed); }
+void PrepareContextRegistry() { slots(); }
 
 DriverContext *liveContext(const CTvxDrv &driver) {
     DriverContext *candidate = driver.context;

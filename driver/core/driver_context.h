@@ -41,6 +41,9 @@ struct DriverContext {
     // Procedures (modem threads) running on this context; EndKdx waits for zero before the
     // context goes. Take it with ContextProcedure (driver_threads.h).
     std::atomic<int> runningProcedures;
+    // Per channel: a hang-up holds it (HangUpClaim, remote/modem_state.h), one at a time. Only
+    // hang-ups use it, never the data path's reads and writes.
+    std::atomic<bool> hangUpUnderWay[kChannelTableSize];
 };
 
 // A channel of the configuration file: a channel number with a section of its own.
@@ -59,7 +62,9 @@ void destroyContext(DriverContext *context);
 // still lives; null otherwise (also for the garbage of a never-started host object). Takes no
 // lock: every command calls it.
 DriverContext *liveContext(const CTvxDrv &driver);
-// How many contexts live. The first call creates the module's record of them.
-std::size_t liveContextCount();
+// Makes the record of live contexts now. The plug-in's load-time object calls it first, so that
+// the record outlives that object, whose destruction may still check a context. Host thread,
+// at load.
+void PrepareContextRegistry();
 
 } // namespace kdx

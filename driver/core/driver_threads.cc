@@ -41,8 +41,9 @@ struct Registry {
 using Lock = std::unique_lock<platform::Mutex>;
 using Guard = std::lock_guard<platform::Mutex>;
 
-// Created at its first use; the plug-in's load-time object uses it first, so that it outlives
-// that object, whose destruction stops the threads.
+// Created at its first use; the plug-in's load-time object makes it first
+// (PrepareDriverThreadRegistry), so that it outlives that object, whose destruction stops the
+// threads.
 Registry &registry() {
     static Registry instance;
     return instance;
@@ -179,6 +180,8 @@ void ReleaseDriverThreadsAtUnload() {
     }
     registry().threads.clear();
 }
+
+void PrepareDriverThreadRegistry() { registry(); }
 
 std::size_t DriverThreadCount() {
     Guard lock(registry().mutex);

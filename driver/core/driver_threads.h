@@ -56,8 +56,10 @@ void StopDriverThreads();
 // (Windows) none of them runs the plug-in's code by now, and their records go without a wait;
 // elsewhere StopDriverThreads.
 void ReleaseDriverThreadsAtUnload();
-// Threads started and not yet joined. The first call creates the registry: the plug-in makes
-// it at load so that it outlives the unload's stop.
+// Makes the registry now. The plug-in's load-time object calls it first, so that the registry
+// outlives that object, whose destruction stops the threads. Host thread, at load.
+void PrepareDriverThreadRegistry();
+// Threads started and not yet joined. Any thread.
 std::size_t DriverThreadCount();
 
 // Counts one procedure running on a context for as long as it lives (JoinContextThreads waits

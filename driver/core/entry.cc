@@ -3,14 +3,13 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/browser/browse_address.h"
 #include "driver/core/driver_context.h"
+#include "driver/core/driver_threads.h"
 #include "driver/core/handlers.h"
 #include "driver/core/host_result.h"
 #include "driver/core/kernel.h"
 #include "driver/core/lifecycle.h"
 #include "driver/core/shutdown_thread.h"
-#include "driver/remote/modem_procedures.h"
 #include "kdx.h"
 #include "kdx_export.h"
 
@@ -44,11 +43,10 @@ constexpr std::array<Handler, 17> kHandlers{
 class PluginModule {
 public:
     PluginModule() : driver_{} {
-        // The records of contexts and threads are created now, so that they outlive this
-        // object: its destruction still uses them.
-        liveContextCount();
-        DriverThreadCount();
-        PrepareHangUpClaims();
+        // The records of contexts and threads are made now, so that they outlive this object:
+        // its destruction still uses them.
+        PrepareContextRegistry();
+        PrepareDriverThreadRegistry();
         kernel::bind();
         PinBrowserToolkit();
         kernel::log(kernel::kLevelNormal, "KDXLMR: CTvxDrv::CTvxDrv()");

@@ -25,6 +25,11 @@ std::int32_t BlockWriteCommand(CTvxDrv &driver, const KdxRequest &request);
 std::int32_t BrowseAddressCommand(const KdxRequest &request);
 
 inline constexpr std::int32_t kBrowseCancelled = 53;
+// At load: keeps the browser's widget toolkit mapped for the rest of the process once the
+// plug-in has brought it in. Qt cannot be unloaded cleanly (some of its libraries keep
+// allocations that only the process's end releases), and an unload of the plug-in must not
+// take it along. The native dialog's controls are the system's own: nothing to keep.
+void PinBrowserToolkit();
 
 // The plug-in's own driver object, alive while the plug-in is loaded; the address browser's.
 // Any thread.

@@ -1,18 +1,7 @@
 #include "driver/remote/modem_state.h"
 
-#include <mutex>
-#include <set>
-
 namespace kdx {
 namespace {
-
-// The channels on which a hang-up is under way: one at a time per channel. Only hang-ups take
-// this lock, never the data path's reads and writes.
-std::mutex g_hangUpMutex;
-std::set<std::pair<const DriverContext *, int>> &hangUps() {
-    static std::set<std::pair<const DriverContext *, int>> channels;
-    return channels;
-}
 
 // Moves a settled state to `first` with one compare-and-swap. False while a dial or the
 // switching on of sampling is under way.
@@ -53,11 +42,8 @@ bool beginSampling(ChannelRecord &channel, std::uint16_t from) {
 void endSampling(ChannelRecord &channel) { advance(channel, MODEM_ENABLING_SAMPLING, MODEM_SAMPLING); }
 
 HangUpClaim::HangUpClaim(DriverContext &context, int channel, std::uint16_t first)
-    : channel_(context.channels[channel]), key_(&context, channel) {
-    {
-        std::lock_guard<std::mutex> lock(g_hangUpMutex);
-        registered_ = hangUps().insert(key_).second;
-    }
+    : channel_(context.channels[channel]), underWay_(context.hangUpUnderWay[channel]) {
+    registered_ = !underWay_.exchange(true);
     if (!registered_) {
         outcome_ = kBusy;
     } else if (!isConnected(channel_) || channel_.setup.useModem == 0) {
@@ -69,8 +55,7 @@ HangUpClaim::HangUpClaim(DriverContext &context, int channel, std::uint16_t firs
 
 HangUpClaim::~HangUpClaim() {
     if (registered_) {
-        std::lock_guard<std::mutex> lock(g_hangUpMutex);
-        hangUps().erase(key_);
+        underWay_.store(false);
     }
 }
 
@@ -80,11 +65,6 @@ void HangUpClaim::move(std::uint16_t to) {
     if (claimed()) {
         modemStateOf(channel_).store(to);
     }
-}
-
-void PrepareHangUpClaims() {
-    std::lock_guard<std::mutex> lock(g_hangUpMutex);
-    hangUps();
 }
 
 } // namespace kdx

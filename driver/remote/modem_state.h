@@ -11,8 +11,8 @@
 // overwritten.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <utility>
 
 #include "driver/core/driver_context.h"
 #include "schema/channel_record.h"
@@ -79,13 +79,9 @@ private:
     void move(std::uint16_t to);
 
     ChannelRecord &channel_;
-    std::pair<const DriverContext *, int> key_;
-    bool registered_ = false; // this claim's entry in the set of hang-ups under way
+    std::atomic<bool> &underWay_; // the context's mark of a hang-up under way on the channel
+    bool registered_ = false;     // this claim set the mark
     Outcome outcome_ = kBusy;
 };
-
-// Creates the module's record of hang-ups under way: the plug-in makes it at load so that it
-// outlives the unload's stop of the threads. Host thread, at load.
-void PrepareHangUpClaims();
 
 } // namespace kdx

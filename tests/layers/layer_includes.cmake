@@ -6,6 +6,7 @@ set(platform "platform/.*")
 # layer folder, then the pattern every quoted include with a folder must match.
 set(rules
   "schema" "^schema/"
+  "driver/core" "^(driver/core/|schema/|${platform})"
   "driver/data" "^(driver/(core|data)/|schema/|${platform})"
   "driver/remote" "^(driver/(core|remote)/|schema/|${platform})"
   "driver/browser" "^(driver/(core|browser)/|driver/data/address_parser\\.h$|schema/|${platform})")
