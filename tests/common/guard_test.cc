@@ -74,6 +74,9 @@ public:
         while (process_->readErrors(errors, kReplyWaitMs)) {
         }
         EXPECT_EQ(process_->wait(), 0) << "probe's exit code";
+        // A text-mode stderr (Windows) ends its lines with CR LF.
+        for (std::size_t at = errors.find("\r\n"); at != std::string::npos; at = errors.find("\r\n", at))
+            errors.erase(at, 1);
         return errors;
     }
 

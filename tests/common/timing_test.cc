@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/vektcom.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/filesystem.h"
+#include "platform/library.h"
+#include "platform/path.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 #include "platform/thread_usage.h"
 
@@ -91,6 +99,14 @@ TEST(CountToMilliseconds, ZeroFrequencyGivesZeroInsteadOfDividing) {
     EXPECT_EQ(ComCountToMilliseconds(12345, 0), 0u);
 }
 
+// POSIX: the tick and the high-resolution counter read one monotonic clock. Windows: they are
+// two clocks, whose milliseconds may differ by the tick's step (about 16 ms) and a rounding.
+#if defined(_WIN32)
+constexpr std::uint32_t kClockSkewMs = 17;
+#else
+constexpr std::uint32_t kClockSkewMs = 0;
+#endif
+
 TEST(ComCounter, MeasuresMillisecondsOfTheSystemTick) {
     CComCounter counter;
     EXPECT_NE(counter.available, 0);
@@ -100,8 +116,8 @@ TEST(ComCounter, MeasuresMillisecondsOfTheSystemTick) {
     const std::uint32_t library = ComGetTickCount();
     const auto own = static_cast<std::uint32_t>(counter.GetTickCount());
     const std::uint32_t after = platform::tickCountMs();
-    EXPECT_LE(ComElapsed(before, library), ComElapsed(before, after));
-    EXPECT_LE(ComElapsed(before, own), ComElapsed(before, after));
+    EXPECT_LE(ComElapsed(before, library), ComElapsed(before, after) + kClockSkewMs);
+    EXPECT_LE(ComElapsed(before, own), ComElapsed(before, after) + kClockSkewMs);
 }
 
 TEST(ComCounter, WithoutHighResolutionCounterUsesTheSystemTick) {
@@ -246,12 +262,52 @@ TEST(ComTickDelay, FiftyOneMillisecondsSleep) {
 
 TEST(ComTickDelay, ZeroReturnsWithoutBlocking) {
     const DelayCost cost = measureDelay(0);
-    EXPECT_EQ(cost.voluntarySwitches, 0);
+    if (cost.voluntarySwitches >= 0) {
+        EXPECT_EQ(cost.voluntarySwitches, 0);
+    }
+    EXPECT_LT(cost.wallMs, 50.0);
 }
 
-// This process links the library without the platform loader's attach, so the last tick is
-// the process's own; the shared block is covered with two processes in guard_test.cc.
-TEST(ComGetTickCountFromLastCall, MeasuresFromThePreviousCallAndReportsTheCurrentTick) {
+// ComGetTickCountFromLastCall on a last tick that no other process uses (the shared block is
+// covered with two processes in guard_test.cc). POSIX: the linked copy's, which never attached,
+// so the tick is the process's own. Windows: the linked copy attached at start to the build's
+// block, which other test processes use too; a copy of the library from a directory of its own,
+// loaded under a block name of this process alone, has a block to itself.
+class LastCall : public ::testing::Test {
+protected:
+    using Function = std::uint32_t (*)(std::uint32_t *);
+
+    void SetUp() override {
+#if defined(_WIN32)
+        directory_ = platform::createUniqueDirectory("vektcom-last-call-");
+        ASSERT_FALSE(directory_.empty());
+        const std::string copy = platform::joinPath(directory_, "VektCom.Dll");
+        const std::string original =
+            platform::joinPath(platform::environmentVariable("KDX_BIN_DIR").value_or("."), "VektCom.Dll");
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::copy_file(original, copy, error)) << original << ": " << error.message();
+        const platform::EnvironmentScope block(
+            "VEKTCOM_MEMORY_MAP_NAME", "VektComLastCall-" + std::to_string(platform::currentProcessId()));
+        library_ = platform::loadLibrary(copy);
+        ASSERT_NE(library_, nullptr) << platform::lastLoadError();
+        ComGetTickCountFromLastCall = platform::findFunction<Function>(library_, "ComGetTickCountFromLastCall");
+        ASSERT_NE(ComGetTickCountFromLastCall, nullptr);
+#endif
+    }
+    void TearDown() override {
+        if (library_ != nullptr) platform::freeLibrary(library_);
+        std::error_code ignored;
+        if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+    }
+
+    Function ComGetTickCountFromLastCall = &::ComGetTickCountFromLastCall;
+
+private:
+    std::string directory_;
+    platform::LibraryHandle library_ = nullptr;
+};
+
+TEST_F(LastCall, MeasuresFromThePreviousCallAndReportsTheCurrentTick) {
     std::uint32_t first = 0;
     ComGetTickCountFromLastCall(&first);
     platform::sleepMs(20);
@@ -268,7 +324,7 @@ TEST(ComGetTickCountFromLastCall, MeasuresFromThePreviousCallAndReportsTheCurren
 
 // Calls from several threads form one chain: every call measures from the one before it, so
 // the parts add up to the whole span and none reads as a wrap of the counter.
-TEST(ComGetTickCountFromLastCall, CallsFromManyThreadsAddUpToTheWholeSpan) {
+TEST_F(LastCall, CallsFromManyThreadsAddUpToTheWholeSpan) {
     constexpr int kThreads = 4;
     constexpr int kCalls = 20000;
     std::uint32_t first = 0;
@@ -276,7 +332,7 @@ TEST(ComGetTickCountFromLastCall, CallsFromManyThreadsAddUpToTheWholeSpan) {
     std::vector<std::uint64_t> sums(kThreads, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&sums, t] {
+        threads.emplace_back([this, &sums, t] {
             for (int i = 0; i < kCalls; ++i) sums[static_cast<std::size_t>(t)] += ComGetTickCountFromLastCall(nullptr);
         });
     }
