@@ -43,6 +43,14 @@ const unsigned char *fieldAddress(const ChannelRecord &record, const ChannelKey 
     return reinterpret_cast<const unsigned char *>(&record) + key.offset;
 }
 
+// Fields sit at the record's packed offsets, so they are copied out rather than read in place.
+template <typename T>
+T loadField(const unsigned char *field) {
+    T value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+
 bool fieldIsValid(const ChannelKey &key) {
     return key.kind != KeyKind::Separator && key.offset < sizeof(ChannelRecord);
 }
@@ -169,31 +177,11 @@ std::int64_t fieldNumber(const ChannelRecord &record, const ChannelKey &key) {
     }
     const unsigned char *field = fieldAddress(record, key);
     switch (key.width) {
-    case Width::Char: {
-        char c;
-        std::memcpy(&c, field, sizeof c);
-        return static_cast<unsigned char>(c);
-    }
-    case Width::Signed16: {
-        std::int16_t v;
-        std::memcpy(&v, field, sizeof v);
-        return v;
-    }
-    case Width::Unsigned16: {
-        std::uint16_t v;
-        std::memcpy(&v, field, sizeof v);
-        return v;
-    }
-    case Width::Signed32: {
-        std::int32_t v;
-        std::memcpy(&v, field, sizeof v);
-        return v;
-    }
-    case Width::Unsigned32: {
-        std::uint32_t v;
-        std::memcpy(&v, field, sizeof v);
-        return v;
-    }
+    case Width::Char: return loadField<unsigned char>(field);
+    case Width::Signed16: return loadField<std::int16_t>(field);
+    case Width::Unsigned16: return loadField<std::uint16_t>(field);
+    case Width::Signed32: return loadField<std::int32_t>(field);
+    case Width::Unsigned32: return loadField<std::uint32_t>(field);
     case Width::None:
         break;
     }
