@@ -12,13 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/data/address_parser.h"
 #include "fuzz/fuzz_support.h"
 #include "kdx.h"
 #include "schema/address_vocabulary.h"
-#include "tools/kdxhost/request.h"
 
 namespace {
 
@@ -50,18 +48,8 @@ constexpr int kVariantCount = 4;
 HostObject *g_started[kVariantCount];
 HostObject *g_unstarted[kVariantCount];
 
-// The members ColdStart sets, then the configuration file read into a fresh context.
 void coldStart(CTvxDrv &driver, std::uint32_t number) {
-    driver.timeStampBuffer = nullptr;
-    driver.timeStampItemCount = 0;
-    driver.comOn = 1;
-    driver.driverNumber = number;
-    driver.started = 0;
-    driver.clientId = 0;
-    driver.context = kdx::createContext(driver);
-    driver.context->driverNumber = static_cast<std::uint16_t>(number);
-    KdxRequest request = kdxhost::makeRequest(KDX_COLD_START, &driver, number);
-    FUZZ_CHECK(kdx::ReadInitFile(driver, request));
+    kdxfuzz::readAsColdStart(driver, number);
     driver.started = 1;
 }
 

@@ -7,11 +7,14 @@
 #include <new>
 #include <vector>
 
+#include "driver/core/config_loader.h"
+#include "driver/core/driver_context.h"
 #include "driver/core/kernel.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
 #include "platform/path.h"
 #include "sim/kernel/tvxsim.h"
+#include "tools/kdxhost/request.h"
 
 namespace kdxfuzz {
 namespace {
@@ -120,6 +123,18 @@ HostObject::HostObject() : object_(static_cast<CTvxDrv *>(::operator new(sizeof(
 }
 
 HostObject::~HostObject() { ::operator delete(object_); }
+
+void readAsColdStart(CTvxDrv &driver, std::uint32_t number) {
+    driver.timeStampBuffer = nullptr;
+    driver.timeStampItemCount = 0;
+    driver.comOn = 1;
+    driver.driverNumber = number;
+    driver.started = 0;
+    driver.clientId = 0;
+    driver.context = kdx::createContext(driver);
+    driver.context->driverNumber = static_cast<std::uint16_t>(number);
+    FUZZ_CHECK(kdx::ReadInitFile(driver, kdxhost::makeRequest(KDX_COLD_START, &driver, number)));
+}
 
 void clearKernelLog() { TvxSimClearLog(); }
 

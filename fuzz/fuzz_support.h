@@ -56,6 +56,10 @@ private:
     CTvxDrv *object_;
 };
 
+// What ColdStart does before it connects: the members it sets, a fresh context, and the
+// configuration file read from the current directory. The object is left not started.
+void readAsColdStart(CTvxDrv &driver, std::uint32_t number);
+
 // Empties the kernel stand-in's log, which would otherwise grow to its limit over a run.
 void clearKernelLog();
 

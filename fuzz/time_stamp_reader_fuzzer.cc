@@ -18,7 +18,6 @@
 
 #include "common/single_load_guard.h"
 #include "driver/core/channel_connection.h"
-#include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/kernel.h"
 #include "driver/core/library_loader.h"
@@ -32,7 +31,6 @@
 #include "sim/kernel/tvxsim.h"
 #include "sim/plc/plant.h"
 #include "sim/plc/tmxsim.hpp"
-#include "tools/kdxhost/request.h"
 
 namespace {
 
@@ -85,17 +83,8 @@ void fillGateHistories(std::uint8_t client) {
 
 // What ColdStart does, and the connect that a block read makes before it reads time stamps.
 void coldStart(CTvxDrv &driver) {
-    driver.timeStampBuffer = nullptr;
-    driver.timeStampItemCount = 0;
-    driver.comOn = 1;
-    driver.driverNumber = kNumber;
-    driver.started = 0;
-    driver.clientId = 0;
-    driver.context = kdx::createContext(driver);
+    kdxfuzz::readAsColdStart(driver, kNumber);
     kdx::DriverContext &context = *driver.context;
-    context.driverNumber = kNumber;
-    KdxRequest request = kdxhost::makeRequest(KDX_COLD_START, &driver, kNumber);
-    FUZZ_CHECK(kdx::ReadInitFile(driver, request));
     FUZZ_CHECK(kdx::Initialize(context, driver.libraryDirectory));
     FUZZ_CHECK(kdx::kernel::mkClient("Kelo-Marten LMR Client 01", &driver.clientId) == 0);
     context.clientId = driver.clientId;
