@@ -342,18 +342,23 @@ DriverState *Host::requestable(const TagState &tag, ReadOutcome &outcome) {
     return driver;
 }
 
+void Host::sendBlock(DriverState &driver, TagState &tag, std::uint32_t command, std::vector<std::uint32_t> &buffer,
+                     ReadOutcome &outcome) {
+    KdxBlockRecord record = blockRecordOf(tag, buffer);
+    outcome.sent = true;
+    outcome.result = send(driver, command, &record);
+    tag.hasResult = true;
+    tag.lastResult = outcome.result;
+}
+
 ReadOutcome Host::read(TagState &tag) {
     ReadOutcome outcome;
     DriverState *driver = requestable(tag, outcome);
     if (driver == nullptr) return outcome;
     const auto count = static_cast<std::uint32_t>(tag.definition.count);
     std::vector<std::uint32_t> buffer = valueBuffer(count);
-    KdxBlockRecord record = blockRecordOf(tag, buffer);
-    outcome.sent = true;
-    outcome.result = send(*driver, KDX_BLOCK_READ, &record);
+    sendBlock(*driver, tag, KDX_BLOCK_READ, buffer, outcome);
     ++tag.reads;
-    tag.hasResult = true;
-    tag.lastResult = outcome.result;
     if (outcome.result == 0) store(tag, buffer);
     return outcome;
 }
@@ -370,12 +375,8 @@ ReadOutcome Host::write(TagState &tag, const std::vector<std::string> &values) {
         outcome.error = *reason;
         return outcome;
     }
-    KdxBlockRecord record = blockRecordOf(tag, buffer);
-    outcome.sent = true;
-    outcome.result = send(*driver, KDX_BLOCK_WRITE, &record);
+    sendBlock(*driver, tag, KDX_BLOCK_WRITE, buffer, outcome);
     ++tag.writes;
-    tag.hasResult = true;
-    tag.lastResult = outcome.result;
     return outcome;
 }
 

@@ -163,6 +163,9 @@ private:
     DriverState *driverOf(const TagState &tag);
     // The tag's driver when a request for the tag can be sent; null with the reason in outcome.
     DriverState *requestable(const TagState &tag, ReadOutcome &outcome);
+    // Sends the tag's block over `buffer` and keeps the result as the tag's latest.
+    void sendBlock(DriverState &driver, TagState &tag, std::uint32_t command, std::vector<std::uint32_t> &buffer,
+                   ReadOutcome &outcome);
     std::int32_t send(DriverState &driver, std::uint32_t command, void *data);
     void check(TagState &tag);
     void store(TagState &tag, const std::vector<std::uint32_t> &buffer);
