@@ -16,6 +16,7 @@
 #include "platform/thread.h"
 #include "schema/channel_record.h"
 #include "sim/kernel/tvxsim.h"
+#include "tests/support/broken_down_time.h"
 #include "tmx.h"
 #include "tvxkrn.h"
 
@@ -147,14 +148,8 @@ void BM_DrainTimeStampBuffer(benchmark::State &state) {
 
         const std::uint8_t client = TvxSimFindClient("Kelo-Marten LMR Client 01");
         if (client == 0) throw std::runtime_error("the driver's kernel client is missing");
-        std::tm broken{};
-        broken.tm_year = kEventTime.year - 1900;
-        broken.tm_mon = kEventTime.month - 1;
-        broken.tm_mday = kEventTime.day;
-        broken.tm_hour = kEventTime.hour;
-        broken.tm_min = kEventTime.minute;
-        broken.tm_sec = kEventTime.second;
-        broken.tm_isdst = -1;
+        std::tm broken = kdxtest::brokenDown(kEventTime.year, kEventTime.month, kEventTime.day, kEventTime.hour,
+                                             kEventTime.minute, kEventTime.second);
         const std::int64_t seconds = platform::makeTime(broken);
         std::vector<std::string> addresses;
         for (int gate = 0; gate < kEventGates; ++gate) {

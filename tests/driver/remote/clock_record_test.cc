@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/remote/clock_sync.h"
+#include "tests/support/broken_down_time.h"
 
 namespace {
 
@@ -19,14 +20,8 @@ TEST(RemoteClockRecord, HoldsTheYearOfTheCenturyAndNoWeek) {
         {2000, 1, 1, 0, 0, 0, {0, 0, 0, 1, 1, 0, 0, 0}},
     };
     for (const Case &c : cases) {
-        std::tm local{};
-        local.tm_year = c.year - 1900;
-        local.tm_mon = c.month - 1;
-        local.tm_mday = c.day;
-        local.tm_hour = c.hour;
-        local.tm_min = c.minute;
-        local.tm_sec = c.second;
-        const ClockRecord clock = kdx::clockRecordOf(local);
+        const ClockRecord clock =
+            kdx::clockRecordOf(kdxtest::brokenDown(c.year, c.month, c.day, c.hour, c.minute, c.second));
         EXPECT_EQ((std::vector<std::uint16_t>{clock.week, clock.dayInWeek, clock.year, clock.month, clock.day,
                                               clock.hour, clock.minute, clock.second}),
                   c.fields)
