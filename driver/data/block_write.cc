@@ -53,6 +53,9 @@ private:
 
     Outcome writeDataBlock();
     Outcome writeWords(char letter);
+    // The host's 32-bit values, each made a register value by `convert`, written to R registers.
+    template <typename Convert>
+    Outcome writeRegisters(Convert convert);
     Outcome writeFloats();
     Outcome writeBcd();
     Outcome writeBits(char letter);
@@ -92,39 +95,38 @@ Outcome Writer::writeWords(char letter) {
     return {WriteRTCData(context_, record_, letter, static_cast<const std::int32_t *>(record_.values))};
 }
 
-Outcome Writer::writeFloats() {
+template <typename Convert>
+Outcome Writer::writeRegisters(Convert convert) {
     const std::uint32_t count = record_.count;
     if (count > kWriteWorkElements) {
         return {kHostRefused};
     }
     std::int32_t work[kWriteWorkElements] = {};
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t bits = get32(record_, std::size_t{4} * k);
-        float value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        char decimal[64];
-        std::snprintf(decimal, sizeof decimal, "%E", static_cast<double>(value));
-        work[k] = static_cast<std::int32_t>(A_To_FFP(context_, decimal));
+        work[k] = convert(get32(record_, std::size_t{4} * k));
     }
     return {WriteRTCData(context_, record_, 'R', work)};
 }
 
+Outcome Writer::writeFloats() {
+    return writeRegisters([this](std::uint32_t bits) {
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        char decimal[64];
+        std::snprintf(decimal, sizeof decimal, "%E", static_cast<double>(value));
+        return static_cast<std::int32_t>(A_To_FFP(context_, decimal));
+    });
+}
+
 Outcome Writer::writeBcd() {
-    const std::uint32_t count = record_.count;
-    if (count > kWriteWorkElements) {
-        return {kHostRefused};
-    }
-    std::int32_t work[kWriteWorkElements] = {};
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t value = get32(record_, std::size_t{4} * k);
+    return writeRegisters([this](std::uint32_t value) {
         if (value >= kBcdEncodeLimit) {
             // Not encodable: the controller receives 0 for this element, the others as given.
             log(kLevelNormal, "KDXLMR%02d: DoBlockWrite() Value %u too big for BCD", number_, value);
-            continue;
+            return std::int32_t{0};
         }
-        work[k] = static_cast<std::int32_t>(encodeBcd(value));
-    }
-    return {WriteRTCData(context_, record_, 'R', work)};
+        return static_cast<std::int32_t>(encodeBcd(value));
+    });
 }
 
 Outcome Writer::writeBits(char letter) {
