@@ -126,26 +126,28 @@ kdx::DriverContext *g_browserContext = nullptr;
 
 KdxRequest requestFor(CTvxDrv &driver) { return kdxhost::makeRequest(KDX_COLD_START, &driver, kNumber); }
 
+// One reader's pass over the file into the context kept for it; `coldStart` names the reader.
+void readWith(bool (*reader)(CTvxDrv &, const KdxRequest &), CTvxDrv &driver, kdx::DriverContext *&kept,
+              bool coldStart) {
+    driver.context = freshContext(kept, driver);
+    driver.context->driverNumber = kNumber;
+    FUZZ_CHECK(reader(driver, requestFor(driver)));
+    checkDriver(driver);
+    checkContext(*driver.context, coldStart);
+}
+
 void readAsColdStart(CTvxDrv &driver) {
     driver.comOn = 1;
     driver.driverNumber = kNumber;
     driver.started = 0;
-    driver.context = freshContext(g_coldStartContext, driver);
-    driver.context->driverNumber = kNumber;
-    FUZZ_CHECK(kdx::ReadInitFile(driver, requestFor(driver)));
-    checkDriver(driver);
-    checkContext(*driver.context, true);
+    readWith(kdx::ReadInitFile, driver, g_coldStartContext, true);
 }
 
 void readAsBrowser(CTvxDrv &driver) {
     driver.driverNumber = kNumber;
     driver.singleReferenceChar = 0;
     driver.longAddressing = 0;
-    driver.context = freshContext(g_browserContext, driver);
-    driver.context->driverNumber = kNumber;
-    FUZZ_CHECK(kdx::ReadInitFileForBrowseAddr(driver, requestFor(driver)));
-    checkDriver(driver);
-    checkContext(*driver.context, false);
+    readWith(kdx::ReadInitFileForBrowseAddr, driver, g_browserContext, false);
 }
 
 // Both readers take the same options and define the same channels; the reference character
