@@ -30,6 +30,12 @@ std::string letterText(char letter) {
     return code >= 0x20 && code < 0x7F ? std::string(1, letter) : format("\\x%02X", code);
 }
 
+// The journal's arguments of a call on a range of a resource's elements.
+std::string rangeArguments(TmxHandle handle, char letter, uint16_t first, uint16_t count) {
+    return format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle), letterText(letter).c_str(),
+                  static_cast<unsigned>(first), static_cast<unsigned>(count));
+}
+
 template <typename Value>
 std::string valueList(const Value *values, std::uint32_t count, const char *pattern) {
     std::string text;
@@ -266,16 +272,12 @@ TMX_API int32_t TmxDisconnectChannel(TmxHandle handle, int32_t zero1, int32_t ze
 }
 
 TMX_API int32_t TmxRdRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, int32_t *values) {
-    return onHandle(Function::RdRTC, handle,
-                    format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
-                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+    return onHandle(Function::RdRTC, handle, rangeArguments(handle, letter, first, count),
                     [&](Controller &c, std::string &) { return c.readWords(letter, first, count, values); });
 }
 
 TMX_API int32_t TmxWrRTC(TmxHandle handle, char letter, uint16_t first, uint16_t count, const int32_t *values) {
-    return onHandle(Function::WrRTC, handle,
-                    format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
-                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+    return onHandle(Function::WrRTC, handle, rangeArguments(handle, letter, first, count),
                     [&](Controller &c, std::string &arguments) {
                         // The values are shown once the call has taken them: a refused call
                         // never reads the caller's buffer.
@@ -286,16 +288,12 @@ TMX_API int32_t TmxWrRTC(TmxHandle handle, char letter, uint16_t first, uint16_t
 }
 
 TMX_API int32_t TmxRdIOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, char *text) {
-    return onHandle(Function::RdIOF, handle,
-                    format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
-                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+    return onHandle(Function::RdIOF, handle, rangeArguments(handle, letter, first, count),
                     [&](Controller &c, std::string &) { return c.readBits(letter, first, count, text); });
 }
 
 TMX_API int32_t TmxWrOF(TmxHandle handle, char letter, uint16_t first, uint16_t count, const char *text) {
-    return onHandle(Function::WrOF, handle,
-                    format("handle=%u letter=%s first=%u count=%u", static_cast<unsigned>(handle),
-                           letterText(letter).c_str(), static_cast<unsigned>(first), static_cast<unsigned>(count)),
+    return onHandle(Function::WrOF, handle, rangeArguments(handle, letter, first, count),
                     [&](Controller &c, std::string &arguments) {
                         // Inputs belong to the process, not to the PC.
                         if (letter != 'O' && letter != 'F') return static_cast<std::int32_t>(TMX_BADPARM);
