@@ -248,6 +248,14 @@ void CConfiguratorDlg::setChannelButtons(bool enabled, bool modem) {
 
 QTreeWidgetItem *CConfiguratorDlg::selectedRow() const { return m_ui->channelList->selectedRow(); }
 
+std::optional<CConfiguratorDlg::SelectedEntry> CConfiguratorDlg::selectedEntry() const {
+    QTreeWidgetItem *row = selectedRow();
+    if (row == nullptr) return std::nullopt;
+    const int number = CChannelList::numberOf(row);
+    if (!cfg::ConfigurationDocument::validChannel(number)) return std::nullopt;
+    return SelectedEntry{row, number};
+}
+
 void *CConfiguratorDlg::nativeOwner() const {
     return reinterpret_cast<void *>(static_cast<quintptr>(const_cast<CConfiguratorDlg *>(this)->winId()));
 }
@@ -321,10 +329,9 @@ void CConfiguratorDlg::onAdd() {
 }
 
 void CConfiguratorDlg::onModify() {
-    QTreeWidgetItem *row = selectedRow();
-    if (row == nullptr) return;
-    const int number = CChannelList::numberOf(row);
-    if (!cfg::ConfigurationDocument::validChannel(number)) return;
+    const std::optional<SelectedEntry> selected = selectedEntry();
+    if (!selected) return;
+    const auto [row, number] = *selected;
     const auto dialog = m_library.usrFunction<TmxConnectionDialogFunction>("TmxConnectionDialog");
     if (dialog == nullptr) {
         CPrompter::show(this, QStringLiteral("Can't load TmxConnectionDialog()"));
@@ -359,10 +366,9 @@ void CConfiguratorDlg::onRemove() {
 }
 
 void CConfiguratorDlg::onReference() {
-    QTreeWidgetItem *row = selectedRow();
-    if (row == nullptr) return;
-    const int number = CChannelList::numberOf(row);
-    if (!cfg::ConfigurationDocument::validChannel(number)) return;
+    const std::optional<SelectedEntry> selected = selectedEntry();
+    if (!selected) return;
+    const auto [row, number] = *selected;
     const QString shown = row->text(cfg::ColumnReference);
     const char current = shown.isEmpty() ? '\0' : shown.front().toLatin1();
     CReferenceDlg dialog(number, current, m_document.channel(number).setup().olanStation, this);
@@ -400,11 +406,9 @@ void CConfiguratorDlg::onReference() {
 }
 
 void CConfiguratorDlg::onModem() {
-    QTreeWidgetItem *row = selectedRow();
-    if (row == nullptr) return;
-    const int number = CChannelList::numberOf(row);
-    if (!cfg::ConfigurationDocument::validChannel(number)) return;
-    cfg::ConfigChannel &entry = m_document.channel(number);
+    const std::optional<SelectedEntry> selected = selectedEntry();
+    if (!selected) return;
+    cfg::ConfigChannel &entry = m_document.channel(selected->number);
     CModemDlg dialog(entry.modemSample(), entry.modemIncomingCallSample(), entry.modemClockSync(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     entry.setModemSample(static_cast<std::uint16_t>(dialog.sample()));
@@ -413,15 +417,13 @@ void CConfiguratorDlg::onModem() {
 }
 
 void CConfiguratorDlg::onComment() {
-    QTreeWidgetItem *row = selectedRow();
-    if (row == nullptr) return;
-    const int number = CChannelList::numberOf(row);
-    if (!cfg::ConfigurationDocument::validChannel(number)) return;
-    cfg::ConfigChannel &entry = m_document.channel(number);
+    const std::optional<SelectedEntry> selected = selectedEntry();
+    if (!selected) return;
+    cfg::ConfigChannel &entry = m_document.channel(selected->number);
     CCommentDlg dialog(latin1(entry.comment()), this);
     if (dialog.exec() != QDialog::Accepted) return;
     entry.setComment(latin1(dialog.comment()));
-    row->setText(cfg::ColumnComment, latin1(entry.comment()));
+    selected->row->setText(cfg::ColumnComment, latin1(entry.comment()));
 }
 
 void CConfiguratorDlg::onAdvancedSettings() {
@@ -431,11 +433,9 @@ void CConfiguratorDlg::onAdvancedSettings() {
 }
 
 void CConfiguratorDlg::onTestConnection() {
-    QTreeWidgetItem *row = selectedRow();
-    if (row == nullptr) return;
-    const int number = CChannelList::numberOf(row);
-    if (!cfg::ConfigurationDocument::validChannel(number)) return;
-    CTestConnectionDlg dialog(m_document.channel(number).setup(), m_library, this);
+    const std::optional<SelectedEntry> selected = selectedEntry();
+    if (!selected) return;
+    CTestConnectionDlg dialog(m_document.channel(selected->number).setup(), m_library, this);
     dialog.exec();
 }
 

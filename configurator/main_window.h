@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "configurator/communication_library.h"
@@ -62,6 +63,12 @@ private:
     void buildRow(QTreeWidgetItem *row, int number);
     void setChannelButtons(bool enabled, bool modem);
     QTreeWidgetItem *selectedRow() const;
+    struct SelectedEntry {
+        QTreeWidgetItem *row;
+        int number;
+    };
+    // The selected row and its channel, when a row is selected and shows a channel of the table.
+    std::optional<SelectedEntry> selectedEntry() const;
     void *nativeOwner() const;
 
     void onListClicked();
