@@ -17,6 +17,15 @@ using kernel::log;
 
 bool isModemChannel(const ChannelRecord &channel) { return channel.setup.useModem != 0; }
 
+// The procedure's "Started" line, then its "Ended" line when it is not to go on.
+bool started(int number, const char *procedure, bool goOn) {
+    log(kLevelNormal, "KDXLMR%02d: %s() Started", number, procedure);
+    if (!goOn) {
+        log(kLevelNormal, "KDXLMR%02d: %s() Ended", number, procedure);
+    }
+    return goOn;
+}
+
 // The one claim of both hang-ups. False, after the procedure's "Ended" or "busy" line, when it
 // is to do nothing.
 bool claimed(const HangUpClaim &claim, DriverContext &context, int channelNumber, int number,
@@ -51,9 +60,8 @@ void ConnectThread(std::unique_ptr<ModemThreadRecord> record) {
     DriverContext &context = record->context;
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
-    log(kLevelNormal, "KDXLMR%02d: ConnectThread() Started", number);
-    if (!hasChannelRecord(channelNumber) || !isModemChannel(context.channels[channelNumber])) {
-        log(kLevelNormal, "KDXLMR%02d: ConnectThread() Ended", number);
+    if (!started(number, "ConnectThread",
+                 hasChannelRecord(channelNumber) && isModemChannel(context.channels[channelNumber]))) {
         return;
     }
     ChannelRecord &channel = context.channels[channelNumber];
@@ -84,9 +92,7 @@ void DisonnectThread(std::unique_ptr<ModemThreadRecord> record) {
     DriverContext &context = record->context;
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
-    log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Started", number);
-    if (!hasChannelRecord(channelNumber)) {
-        log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Ended", number);
+    if (!started(number, "DisonnectThread", hasChannelRecord(channelNumber))) {
         return;
     }
     const bool withSampling = record->withSampling != 0;
@@ -115,9 +121,7 @@ void DisonnectThreadAfterError(std::unique_ptr<ModemThreadRecord> record) {
     DriverContext &context = record->context;
     const int number = record->driverNumber;
     const int channelNumber = record->channel;
-    log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Started", number);
-    if (!hasChannelRecord(channelNumber)) {
-        log(kLevelNormal, "KDXLMR%02d: DisonnectThreadAfterError() Ended", number);
+    if (!started(number, "DisonnectThreadAfterError", hasChannelRecord(channelNumber))) {
         return;
     }
     ChannelRecord &channel = context.channels[channelNumber];
