@@ -179,7 +179,7 @@ private:
             if (!first) {
                 complain(key, "element number too large");
             } else if (controller_.words(letter) != nullptr) {
-                fillWords(key, letter, *first, text);
+                fillNumbers(key, *controller_.words(letter), *first, text, "element");
             } else if (controller_.bits(letter) != nullptr) {
                 fillBits(key, letter, *first, text);
             } else {
@@ -195,8 +195,11 @@ private:
             const std::string_view firstText = parts.rest.substr(dot + 1);
             const std::optional<std::int64_t> block = allDigits(blockText) ? parseInteger(blockText) : std::nullopt;
             const std::optional<std::int64_t> first = allDigits(firstText) ? parseInteger(firstText) : std::nullopt;
-            if (!block || !first || *block > kLastBlock) complain(key, "expected DB<block>.<first item>, blocks 0 to 8191");
-            else fillItems(key, static_cast<std::int32_t>(*block), *first, text);
+            if (!block || !first || *block > kLastBlock) {
+                complain(key, "expected DB<block>.<first item>, blocks 0 to 8191");
+            } else {
+                fillNumbers(key, *controller_.block(static_cast<std::int32_t>(*block)), *first, text, "item");
+            }
         } else if (!((is(parts.word, "DB") || is(parts.word, "TimeStamps")) && allDigits(parts.rest))) {
             complain(key, "unknown key");
         }
@@ -239,18 +242,20 @@ private:
         }
     }
 
-    void fillWords(const std::string &key, char letter, std::int64_t first, const std::string &text) {
-        std::vector<std::int32_t> &memory = *controller_.words(letter);
+    // Registers and data block items hold 32 bits: hexadecimal patterns up to 0xFFFFFFFF are
+    // taken as such.
+    template <typename Element>
+    void fillNumbers(const std::string &key, std::vector<Element> &memory, std::int64_t first, const std::string &text,
+                     const char *unit) {
         const std::vector<std::string_view> values = splitList(text);
         if (first + static_cast<std::int64_t>(values.size()) > static_cast<std::int64_t>(memory.size())) {
-            complain(key, "runs past the last element " + std::to_string(memory.size() - 1));
+            complain(key, std::string("runs past the last ") + unit + " " + std::to_string(memory.size() - 1));
             return;
         }
         std::int64_t n = 0;
         for (std::size_t k = 0; k < values.size(); ++k) {
-            // Registers hold 32 bits: hexadecimal patterns up to 0xFFFFFFFF are taken as such.
             if (!number(key, values[k], INT32_MIN, UINT32_MAX, n)) return;
-            memory[static_cast<std::size_t>(first) + k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+            memory[static_cast<std::size_t>(first) + k] = static_cast<Element>(static_cast<std::uint32_t>(n));
         }
     }
 
@@ -266,20 +271,6 @@ private:
             return;
         }
         for (std::size_t k = 0; k < bits.size(); ++k) memory[static_cast<std::size_t>(first) + k] = bits[k] == '1';
-    }
-
-    void fillItems(const std::string &key, std::int32_t number, std::int64_t first, const std::string &text) {
-        std::vector<std::uint32_t> &memory = *controller_.block(number);
-        const std::vector<std::string_view> values = splitList(text);
-        if (first + static_cast<std::int64_t>(values.size()) > static_cast<std::int64_t>(memory.size())) {
-            complain(key, "runs past the last item " + std::to_string(memory.size() - 1));
-            return;
-        }
-        std::int64_t n = 0;
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            if (!this->number(key, values[k], INT32_MIN, UINT32_MAX, n)) return;
-            memory[static_cast<std::size_t>(first) + k] = static_cast<std::uint32_t>(n);
-        }
     }
 
     const std::string &file_;

@@ -125,6 +125,8 @@ IpAddress=300.1.1.1
 Station=2
 Wobble=1
 R10=4
+DB2=3
+DB2.2=7,8
 
 [Controller.odd]
 Station=5
@@ -145,6 +147,9 @@ Station=1
     EXPECT_NE(messages.find(path + ":14: [Controller.Odd] Station: appears twice; the first value counts"),
               std::string::npos)
         << messages;
+    for (const char *overrun : {":6: [Controller.Odd] R65535: runs past the last element 65535",
+                                ":18: [Controller.Odd] DB2.2: runs past the last item 2"})
+        EXPECT_NE(messages.find(path + overrun), std::string::npos) << overrun << " in\n" << messages;
     // Good entries still count, refused ones left the defaults.
     EXPECT_EQ(sim_->controllers(), std::vector<std::string>{"Odd"});
     EXPECT_EQ(sim_->readValues("Odd", 'R', 10, 1), std::vector<std::int32_t>{4});
