@@ -1,6 +1,5 @@
 #include "platform/thread.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -9,6 +8,8 @@
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "platform/thread_start.h"
 
 namespace platform {
 
@@ -20,34 +21,16 @@ struct Thread::State {
 
 namespace {
 
+using thread_start::StartBlock;
+
 std::size_t pageSize() {
     const long page = ::sysconf(_SC_PAGESIZE);
     return page > 0 ? static_cast<std::size_t>(page) : 4096u;
 }
 
-struct StartBlock {
-    std::function<void()> body;
-    ModuleReference module;
-};
-
 extern "C" void *kdxPlatformThreadMain(void *argument) {
-    ModuleReference module;
-    {
-        std::unique_ptr<StartBlock> block(static_cast<StartBlock *>(argument));
-        module = std::move(block->module);
-        // An exception leaving a thread body would end the process; the body owns its errors.
-        try {
-            block->body();
-        } catch (...) {
-        }
-    }
-    std::move(module).leaveThread();
+    thread_start::run(argument);
     return nullptr;
-}
-
-long nextThreadId() {
-    static std::atomic_long counter{0};
-    return ++counter;
 }
 
 } // namespace
@@ -58,23 +41,12 @@ std::size_t effectiveStackSize(std::size_t requested) {
 #ifdef PTHREAD_STACK_MIN
     if (size < static_cast<std::size_t>(PTHREAD_STACK_MIN)) size = static_cast<std::size_t>(PTHREAD_STACK_MIN);
 #endif
-    const std::size_t page = pageSize();
-    if (size % page != 0) {
-        if (size > SIZE_MAX - page) {
-            return size - size % page; // cannot round up without overflow
-        }
-        size += page - size % page;
-    }
-    return size;
+    return thread_start::roundedToUnit(size, pageSize());
 }
 
 std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t stackSize, int *error,
                                       ModuleReference module) {
-    if (error != nullptr) *error = 0;
-    if (!body) {
-        if (error != nullptr) *error = EINVAL;
-        return nullptr;
-    }
+    if (!thread_start::acceptBody(body, error)) return nullptr;
     pthread_attr_t attributes;
     int result = ::pthread_attr_init(&attributes);
     if (result != 0) {
@@ -94,7 +66,7 @@ std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t st
     }
     block.release(); // the thread owns it now
     state->joinable = true;
-    state->id = nextThreadId();
+    state->id = thread_start::nextThreadId();
     return std::unique_ptr<Thread>(new Thread(std::move(state)));
 }
 

@@ -1,10 +1,11 @@
 #include "platform/thread.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <process.h>
 #include <windows.h>
+
+#include "platform/thread_start.h"
 
 namespace platform {
 
@@ -16,6 +17,8 @@ struct Thread::State {
 
 namespace {
 
+using thread_start::StartBlock;
+
 // Windows reserves thread stacks in whole allocation units (64 KiB).
 std::size_t allocationGranularity() {
     SYSTEM_INFO info{};
@@ -23,29 +26,9 @@ std::size_t allocationGranularity() {
     return info.dwAllocationGranularity > 0 ? info.dwAllocationGranularity : 65536u;
 }
 
-struct StartBlock {
-    std::function<void()> body;
-    ModuleReference module;
-};
-
 unsigned __stdcall kdxPlatformThreadMain(void *argument) {
-    ModuleReference module;
-    {
-        std::unique_ptr<StartBlock> block(static_cast<StartBlock *>(argument));
-        module = std::move(block->module);
-        // An exception leaving a thread body would end the process; the body owns its errors.
-        try {
-            block->body();
-        } catch (...) {
-        }
-    }
-    std::move(module).leaveThread();
+    thread_start::run(argument);
     return 0;
-}
-
-long nextThreadId() {
-    static std::atomic_long counter{0};
-    return ++counter;
 }
 
 } // namespace
@@ -53,23 +36,12 @@ long nextThreadId() {
 std::size_t effectiveStackSize(std::size_t requested) {
     std::size_t size = requested;
     if (size < kMinimumThreadStack) size = kMinimumThreadStack;
-    const std::size_t unit = allocationGranularity();
-    if (size % unit != 0) {
-        if (size > SIZE_MAX - unit) {
-            return size - size % unit; // cannot round up without overflow
-        }
-        size += unit - size % unit;
-    }
-    return size;
+    return thread_start::roundedToUnit(size, allocationGranularity());
 }
 
 std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t stackSize, int *error,
                                       ModuleReference module) {
-    if (error != nullptr) *error = 0;
-    if (!body) {
-        if (error != nullptr) *error = EINVAL;
-        return nullptr;
-    }
+    if (!thread_start::acceptBody(body, error)) return nullptr;
     auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), std::move(module)});
     auto state = std::make_unique<State>();
     const std::size_t stack = effectiveStackSize(stackSize);
@@ -84,7 +56,7 @@ std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t st
     block.release(); // the thread owns it now
     state->handle = reinterpret_cast<HANDLE>(handle);
     state->joinable = true;
-    state->id = nextThreadId();
+    state->id = thread_start::nextThreadId();
     return std::unique_ptr<Thread>(new Thread(std::move(state)));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/thread.h"
+#include "platform/thread_start.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,20 @@ TEST(PlatformThread, EmptyBodyIsRefused) {
     int error = 0;
     EXPECT_EQ(platform::Thread::start(std::function<void()>(), 4096, &error), nullptr);
     EXPECT_EQ(error, EINVAL);
+}
+
+// Both systems round through this one function; the top of the range cannot round up.
+TEST(PlatformThreadStart, StackSizesRoundUpToWholeUnitsAndDownAtTheTop) {
+    struct Case {
+        std::size_t size, unit, rounded;
+    };
+    constexpr std::size_t kTop = SIZE_MAX - SIZE_MAX % 4096;
+    for (const Case &c : {Case{0, 4096, 0}, Case{1, 4096, 4096}, Case{4096, 4096, 4096}, Case{4097, 4096, 8192},
+                          Case{4097, 65536, 65536}, Case{kTop, 4096, kTop}, Case{kTop - 4095, 4096, kTop},
+                          Case{kTop + 1, 4096, kTop}, Case{SIZE_MAX, 4096, kTop}}) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(platform::thread_start::roundedToUnit(c.size, c.unit), c.rounded);
+    }
 }
 
 } // namespace
