@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// Whether `name` can name a variable: not empty, no '='. Any thread.
+bool validEnvironmentName(const std::string &name);
+
 // The value of `name`; nullopt when it is not set. Any thread.
 std::optional<std::string> environmentVariable(const std::string &name);
 
