@@ -195,6 +195,12 @@ bool storableName(std::string_view name, bool isKey) {
     return name.find(']') == std::string_view::npos;
 }
 
+bool writableEntry(const char *section, const char *key, const char *value) {
+    if (section == nullptr || !storableName(section, false)) return false;
+    if (key != nullptr && !storableName(key, true)) return false;
+    return value == nullptr || !hasLineBreak(value);
+}
+
 // A value with blanks at an end, or within a pair of quotes, would read back otherwise; one more
 // pair of double quotes keeps it intact (the Windows reader also drops just that pair).
 std::string storedValue(std::string_view value) {

@@ -91,6 +91,9 @@ std::size_t answer(const Document *document, const char *section, const char *ke
 bool hasLineBreak(std::string_view text);
 // A section or key name that the reader would give back unchanged.
 bool storableName(std::string_view name, bool isKey);
+// Whether writeProfileString may write this: a section, a key (null: the whole section) and a
+// value (null: the key) that read back as given.
+bool writableEntry(const char *section, const char *key, const char *value);
 // A value as it is written, so that it reads back as given.
 std::string storedValue(std::string_view value);
 

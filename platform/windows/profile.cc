@@ -129,9 +129,7 @@ bool writeProfileFile(const std::string &file, const std::vector<ProfileSection>
 
 bool writeProfileString(const std::string &file, const char *section, const char *key,
                         const char *value) {
-    if (section == nullptr || !profile_format::storableName(section, false)) return false;
-    if (key != nullptr && !profile_format::storableName(key, true)) return false;
-    if (value != nullptr && profile_format::hasLineBreak(value)) return false;
+    if (!profile_format::writableEntry(section, key, value)) return false;
     const std::string path = resolvePath(file);
     if ((key == nullptr || value == nullptr) && !profileFileExists(path)) {
         return true; // nothing to delete
