@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
+#include "platform/module_reference.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -448,9 +449,12 @@ void Host::end() {
         while (TvxSimClientExists(id) != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // A thread that has removed its client still logs its end on its way out of the plug-in:
-    // waiting until the plug-in has left keeps those lines ahead of what the host does next.
-    const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
+    // A thread that has removed its client still logs its end on its way out of the plug-in.
+    // Where threads hold the plug-in (Windows) it goes only with them, and waiting until it has
+    // keeps those lines ahead of what the host does next; elsewhere the unload joins them.
+    const auto left = platform::threadsHoldTheirModule()
+                          ? std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{})
+                          : std::chrono::steady_clock::duration{};
     plugin_.unload(std::chrono::duration_cast<std::chrono::milliseconds>(left));
 }
 
