@@ -9,7 +9,11 @@ set(rules
   "driver/core" "^(driver/core/|schema/|${platform})"
   "driver/data" "^(driver/(core|data)/|schema/|${platform})"
   "driver/remote" "^(driver/(core|remote)/|schema/|${platform})"
-  "driver/browser" "^(driver/(core|browser)/|driver/data/address_parser\\.h$|schema/|${platform})")
+  "driver/browser" "^(driver/(core|browser)/|driver/data/address_parser\\.h$|schema/|${platform})"
+  # The configurator shares only the schema with the driver; kdxhost drives the plug-in through
+  # its contract and the stand-ins, and takes the schema's facts, never the driver's code.
+  "configurator" "^(configurator/|schema/|${platform})"
+  "tools/kdxhost" "^(tools/kdxhost/|schema/|sim/(kernel|plc)/|${platform})")
 # Angle-bracket includes allowed per layer (unset: any; OS headers have a check of their own).
 set(schema_angle "^[a-z_]+$")
 
