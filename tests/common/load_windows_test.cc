@@ -9,15 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/library.h"
+#include "tests/support/bin_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string binDirectory() { return platform::environmentVariable("KDX_BIN_DIR").value_or("."); }
 
 class WindowsLoad : public ::testing::Test {
 protected:
@@ -25,7 +23,7 @@ protected:
         const std::string directory = platform::createUniqueDirectory("vektcom-load-");
         ASSERT_FALSE(directory.empty());
         root_ = fs::path(directory);
-        const fs::path original = fs::path(binDirectory()) / "VektCom.Dll";
+        const fs::path original = fs::path(kdxtest::binDir()) / "VektCom.Dll";
         ASSERT_TRUE(fs::exists(original)) << original;
         for (const char *dir : {"Copy", "Other"}) {
             fs::create_directory(root_ / dir);

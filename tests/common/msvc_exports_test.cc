@@ -8,8 +8,9 @@
 #include <string>
 
 #include "common/vektcom.h"
-#include "platform/environment.h"
 #include "platform/library.h"
+#include "platform/path.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ struct alignas(8) Storage {
 class MsvcExports : public ::testing::Test {
 protected:
     void SetUp() override {
-        library_ = platform::loadLibrary(platform::environmentVariable("KDX_BIN_DIR").value_or(".") +
-                                         "/VektCom.Dll");
+        library_ = platform::loadLibrary(platform::joinPath(kdxtest::binDir(), "VektCom.Dll"));
         ASSERT_NE(library_, nullptr) << platform::lastLoadError();
         tick_ = find<GetTickCountFunction>("ComGetTickCount");
     }

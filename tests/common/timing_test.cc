@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "platform/thread_usage.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
@@ -282,8 +283,7 @@ protected:
         directory_ = platform::createUniqueDirectory("vektcom-last-call-");
         ASSERT_FALSE(directory_.empty());
         const std::string copy = platform::joinPath(directory_, "VektCom.Dll");
-        const std::string original =
-            platform::joinPath(platform::environmentVariable("KDX_BIN_DIR").value_or("."), "VektCom.Dll");
+        const std::string original = platform::joinPath(kdxtest::binDir(), "VektCom.Dll");
         std::error_code error;
         ASSERT_TRUE(std::filesystem::copy_file(original, copy, error)) << original << ": " << error.message();
         const platform::EnvironmentScope block(
