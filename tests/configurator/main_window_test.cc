@@ -28,6 +28,7 @@
 #include "library_fixture.h"
 #include "platform/filesystem.h"
 #include "tests/support/qt_environment.h"
+#include "tools/kdxhost/request.h"
 #include "ui_comment_dialog.h"
 #include "ui_directory_dialog.h"
 #include "ui_driver_number_dialog.h"
@@ -624,10 +625,7 @@ TEST_F(MainWindowTest, TheDriverReadsTheSavedChannelsAsTheyWereEdited) {
     auto context = std::make_unique<kdx::DriverContext>();
     driver.context = context.get();
     context->driverNumber = 2;
-    KdxRequest request{};
-    request.driver = &driver;
-    request.driverNumber = 2;
-    ASSERT_TRUE(kdx::ReadInitFile(driver, request));
+    ASSERT_TRUE(kdx::ReadInitFile(driver, kdxhost::makeRequest(KDX_COLD_START, &driver, 2)));
     EXPECT_EQ(driver.singleReferenceChar, 1);
     int defined = 0;
     for (int n = 0; n < kdx::kChannelCount; ++n) {

@@ -22,6 +22,7 @@
 #include "model_fixture.h"
 #include "qt_support.h"
 #include "tests/support/driver_test_support.h"
+#include "tools/kdxhost/request.h"
 
 namespace kdxtest {
 namespace {
@@ -297,10 +298,7 @@ protected:
     // cancelled.
     std::int32_t browse(char *text, void *owner, std::function<void(QWidget *)> onDialog = {}) {
         KdxBrowseRequest data{text, owner};
-        KdxRequest request{};
-        request.command = KDX_BROWSE_ADDRESS;
-        request.driverNumber = kBrowseDriver;
-        request.data = &data;
+        KdxRequest request = kdxhost::makeRequest(KDX_BROWSE_ADDRESS, nullptr, kBrowseDriver, &data);
         const auto shown = onModal(isBrowseDialog, [onDialog](QWidget *dialog) {
             if (onDialog) onDialog(dialog);
             QTest::mouseClick(child<QPushButton>(*dialog, "cancelButton"), Qt::LeftButton);
@@ -339,10 +337,7 @@ TEST_F(BrowseCommandTest, CallersTopLevelWindowOwnsTheDialogFromKernel820On) {
         kdx::AddressBrowser browser(driver_);
         char text[kdx::kBrowseAddressSize] = "001R0012";
         KdxBrowseRequest data{text, c.owner};
-        KdxRequest request{};
-        request.command = KDX_BROWSE_ADDRESS;
-        request.driverNumber = kBrowseDriver;
-        request.data = &data;
+        KdxRequest request = kdxhost::makeRequest(KDX_BROWSE_ADDRESS, nullptr, kBrowseDriver, &data);
         QWidget *parent = reinterpret_cast<QWidget *>(1);
         const auto shown = onModal(isBrowseDialog, [&parent](QWidget *dialog) {
             parent = dialog->parentWidget();
@@ -373,10 +368,7 @@ TEST_F(BrowseCommandTest, RefusedKernelClientOpensTheDialogWithoutOwner) {
 TEST_F(BrowseCommandTest, OkWritesTheBuiltAddressIntoTheCallersText) {
     char text[kdx::kBrowseAddressSize] = "001r0012";
     KdxBrowseRequest data{text, nullptr};
-    KdxRequest request{};
-    request.command = KDX_BROWSE_ADDRESS;
-    request.driverNumber = kBrowseDriver;
-    request.data = &data;
+    KdxRequest request = kdxhost::makeRequest(KDX_BROWSE_ADDRESS, nullptr, kBrowseDriver, &data);
     const auto shown = onModal(isBrowseDialog, [](QWidget *dialog) {
         child<QComboBox>(*dialog, "resourceList")->setCurrentIndex(9); // B: DataBlock
         auto *block = child<QLineEdit>(*dialog, "addressField");
@@ -398,10 +390,7 @@ TEST_F(BrowseCommandTest, OkWritesTheBuiltAddressIntoTheCallersText) {
 TEST_F(BrowseCommandTest, RequestFromAnotherThreadThanTheApplicationsIsCancelled) {
     char text[kdx::kBrowseAddressSize] = "001R0012";
     KdxBrowseRequest data{text, nullptr};
-    KdxRequest request{};
-    request.command = KDX_BROWSE_ADDRESS;
-    request.driverNumber = kBrowseDriver;
-    request.data = &data;
+    KdxRequest request = kdxhost::makeRequest(KDX_BROWSE_ADDRESS, nullptr, kBrowseDriver, &data);
     std::int32_t result = -1;
     std::thread([&] { result = browser_.browse(request); }).join();
     EXPECT_EQ(result, 53);
