@@ -23,7 +23,17 @@ struct BlockCase {
     std::vector<std::string> lines; // after "KDXLMR01: "
 };
 
-using DataPathBlockParse = DataPathTest;
+class DataPathBlockParse : public DataPathTest {
+protected:
+    // The check's result and exactly the lines it logs.
+    void expectCase(const BlockCase &row) {
+        tvxsim::clearLog();
+        EXPECT_EQ(blockParse(*host_, row.address, row.dataType, row.blockSize), row.result);
+        std::vector<std::string> expected;
+        for (const std::string &line : row.lines) expected.push_back("KDXLMR01: " + line);
+        EXPECT_THAT(logTexts(), ElementsAreArray(expected));
+    }
+};
 
 TEST_F(DataPathBlockParse, SizeLimitsByResource) {
     const std::vector<BlockCase> cases = {
@@ -51,11 +61,7 @@ TEST_F(DataPathBlockParse, SizeLimitsByResource) {
     };
     for (const BlockCase &row : cases) {
         SCOPED_TRACE(std::string(row.address) + " x " + std::to_string(row.blockSize));
-        tvxsim::clearLog();
-        EXPECT_EQ(blockParse(*host_, row.address, row.dataType, row.blockSize), row.result);
-        std::vector<std::string> expected;
-        for (const std::string &line : row.lines) expected.push_back("KDXLMR01: " + line);
-        EXPECT_THAT(logTexts(), ElementsAreArray(expected));
+        expectCase(row);
     }
 }
 
@@ -72,11 +78,7 @@ TEST_F(DataPathBlockParse, BitSpecialStatusAndModemTagsFormNoBlock) {
     };
     for (const BlockCase &row : cases) {
         SCOPED_TRACE(row.address);
-        tvxsim::clearLog();
-        EXPECT_EQ(blockParse(*host_, row.address, row.dataType, row.blockSize), row.result);
-        std::vector<std::string> expected;
-        for (const std::string &line : row.lines) expected.push_back("KDXLMR01: " + line);
-        EXPECT_THAT(logTexts(), ElementsAreArray(expected));
+        expectCase(row);
     }
 }
 
