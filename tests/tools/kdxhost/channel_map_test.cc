@@ -1,31 +1,17 @@
 #include "tools/kdxhost/channel_map.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
-#include "platform/filesystem.h"
+#include "tests/support/temp_dir.h"
 
 namespace kdxhost {
 namespace {
 
 class ChannelMapTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory_ = platform::createUniqueDirectory("kdxhost-channels-");
-        ASSERT_FALSE(directory_.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
+    std::string write(const std::string &text) { return directory_.write("KDXLMR01.INT", text); }
 
-    std::string write(const std::string &text) {
-        const std::string file = directory_ + "/KDXLMR01.INT";
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-        return file;
-    }
-
-    std::string directory_;
+    kdxtest::TempDir directory_{"kdxhost-channels-"};
 };
 
 TEST_F(ChannelMapTest, ThreeDigitChannelsAndModems) {
@@ -69,7 +55,7 @@ TEST_F(ChannelMapTest, ReferenceCharactersFindTheExactCaseFirstThenTheOther) {
 
 TEST_F(ChannelMapTest, LowerCaseCharIsNotReferenceModeAndAMissingFileIsEmpty) {
     EXPECT_FALSE(readChannelMap(write("[General]\nADDRESS=char\n[Ch001]\nRef=A\n")).referenceMode);
-    const ChannelMap missing = readChannelMap(directory_ + "/KDXLMR02.INT");
+    const ChannelMap missing = readChannelMap(directory_.file("KDXLMR02.INT"));
     EXPECT_FALSE(missing.fileFound);
     EXPECT_EQ(missing.channelOf("001R0001"), 1);
     EXPECT_FALSE(missing.isModemChannel(1));

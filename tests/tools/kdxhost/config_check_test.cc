@@ -1,28 +1,18 @@
 #include "tools/kdxhost/config_check.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
-#include "platform/filesystem.h"
 #include "platform/profile.h"
+#include "tests/support/temp_dir.h"
 
 namespace kdxhost {
 namespace {
 
 class ConfigCheckTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory_ = platform::createUniqueDirectory("kdxhost-config-check-");
-        ASSERT_FALSE(directory_.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     // The listing of one file's findings, without the file name.
     std::vector<std::string> check(const std::string &text, CheckedConfiguration *result = nullptr) {
-        const std::string file = directory_ + "/KDXLMR01.INT";
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        const std::string file = directory_.write("KDXLMR01.INT", text);
         platform::flushProfileCache();
         CheckReport report;
         const CheckedConfiguration checked = checkConfigurationFile(file, "F", 1, report);
@@ -30,7 +20,7 @@ protected:
         return report.lines();
     }
 
-    std::string directory_;
+    kdxtest::TempDir directory_{"kdxhost-config-check-"};
 };
 
 TEST_F(ConfigCheckTest, AFileAsTheConfiguratorWritesItHasNoFindings) {
