@@ -7,6 +7,20 @@
 #include "schema/address_vocabulary.h"
 
 namespace kdx {
+namespace {
+
+// The host's answer for a block of `size` elements where at most `limit` form one; `what` names
+// the block in the refusal ("DB " for data blocks).
+std::uint16_t upTo(std::int32_t limit, std::int32_t size, const char *what, int number, const TagText &text) {
+    if (size <= limit) {
+        return kHostOk;
+    }
+    kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. %sblock size must be <= %d", number,
+                text.c_str(), what, static_cast<int>(limit));
+    return kHostRefused;
+}
+
+} // namespace
 
 std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
     if (driver.comOn == 0 || driver.started != 1) {
@@ -31,33 +45,13 @@ std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
     // By the whole kind: an M or X tag carries its sub-letter and so falls to the last case.
     switch (record.tag.kind) {
     case 'B':
-        if (size > address::kDataBlockLimit) {
-            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. DB block size must be <= %d",
-                        number, text.c_str(), static_cast<int>(address::kDataBlockLimit));
-            return kHostRefused;
-        }
-        return kHostOk;
+        return upTo(address::kDataBlockLimit, size, "DB ", number, text);
     case 'C': case 'T': case 'R': case 'E': case 'Z':
-        if (size > address::kWordBlockLimit) {
-            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 32",
-                        number, text.c_str());
-            return kHostRefused;
-        }
-        return kHostOk;
+        return upTo(address::kWordBlockLimit, size, "", number, text);
     case 'I': case 'O': case 'F':
-        if (size > address::kBitBlockLimit) {
-            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 128",
-                        number, text.c_str());
-            return kHostRefused;
-        }
-        return kHostOk;
+        return upTo(address::kBitBlockLimit, size, "", number, text);
     case 'K':
-        if (size > address::kClockBlockLimit) {
-            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be <= 8",
-                        number, text.c_str());
-            return kHostRefused;
-        }
-        return kHostOk;
+        return upTo(address::kClockBlockLimit, size, "", number, text);
     case 'D':
         if (size != 1) {
             kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be 1",
