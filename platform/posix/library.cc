@@ -1,5 +1,6 @@
 #include "platform/library.h"
 
+#include "platform/load_error.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@
 
 namespace platform {
 namespace {
-
-// A plain array: a thread_local with a destructor would keep every library that links this
-// layer mapped until the thread that loaded something exits.
-thread_local char t_lastLoadError[512];
-
-void setLastLoadError(const std::string &text) { copyBounded(t_lastLoadError, sizeof t_lastLoadError, text); }
 
 // Function-local, so that a static initialiser of another file in the same module may load.
 std::recursive_mutex &loadMutex() {
@@ -83,11 +78,7 @@ std::string dlErrorText(const char *fallback) {
 } // namespace
 
 LibraryHandle loadLibrary(const std::string &pathOrName) {
-    t_lastLoadError[0] = '\0';
-    if (pathOrName.empty()) {
-        setLastLoadError("empty library name");
-        return nullptr;
-    }
+    if (!load_error::begin(pathOrName)) return nullptr;
     // One load at a time, so that "newly mapped" is this load's doing and two threads loading
     // the same library never both attach it. Recursive: an attach entry may load libraries.
     std::lock_guard<std::recursive_mutex> lock(loadMutex());
@@ -106,7 +97,7 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
     ::dlerror();
     void *handle = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        setLastLoadError(dlErrorText("cannot load library"));
+        load_error::set(dlErrorText("cannot load library"));
         return nullptr;
     }
 
@@ -132,8 +123,8 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
         ::dlclose(handle);
         // A library that cannot be unmapped (glibc keeps some) must attach again next time.
         if (isMapped(map)) refusedLibraries().insert(map);
-        setLastLoadError("library refused to load: " + pathOrName);
-        if (map != own) setLastLoadError(std::string(t_lastLoadError) + " (its dependency " + refuser + " refused)");
+        load_error::refused(pathOrName);
+        if (map != own) load_error::set(load_error::text() + " (its dependency " + refuser + " refused)");
         return nullptr;
     }
     return handle;
@@ -262,8 +253,6 @@ void *findSymbol(const SymbolTable &table, const char *name) {
     }
     return findSymbol(table.library, name);
 }
-
-std::string lastLoadError() { return std::string(t_lastLoadError); }
 
 bool pinLibraryContaining(const void *address) {
     Dl_info info{};

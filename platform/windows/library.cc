@@ -4,17 +4,13 @@
 
 #include <windows.h>
 
+#include "platform/load_error.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/windows/file_io.h"
 
 namespace platform {
 namespace {
-
-// A plain array: a thread_local with a destructor runs code at thread end from this module.
-thread_local char t_lastLoadError[512];
-
-void setLastLoadError(const std::string &text) { copyBounded(t_lastLoadError, sizeof t_lastLoadError, text); }
 
 bool hasSeparator(const std::string &name) { return name.find_first_of("/\\") != std::string::npos; }
 
@@ -37,11 +33,7 @@ std::string moduleFileName(HMODULE module) {
 } // namespace
 
 LibraryHandle loadLibrary(const std::string &pathOrName) {
-    t_lastLoadError[0] = '\0';
-    if (pathOrName.empty()) {
-        setLastLoadError("empty library name");
-        return nullptr;
-    }
+    if (!load_error::begin(pathOrName)) return nullptr;
     // A path: its own directory first for the libraries it needs (as $ORIGIN does elsewhere).
     // A bare name: the system's search order, which matches a loaded library of that name.
     const bool isPath = hasSeparator(pathOrName);
@@ -53,9 +45,9 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
     ::SetErrorMode(previousMode);
     if (module == nullptr) {
         if (error == ERROR_DLL_INIT_FAILED) {
-            setLastLoadError("library refused to load: " + pathOrName);
+            load_error::refused(pathOrName);
         } else {
-            setLastLoadError(pathOrName + ": " + windows::errorText(error) + " (error " + std::to_string(error) + ")");
+            load_error::set(pathOrName + ": " + windows::errorText(error) + " (error " + std::to_string(error) + ")");
         }
         return nullptr;
     }
@@ -91,8 +83,6 @@ SymbolTable symbolTableOf(LibraryHandle library) {
 }
 
 void *findSymbol(const SymbolTable &table, const char *name) { return findSymbol(table.library, name); }
-
-std::string lastLoadError() { return std::string(t_lastLoadError); }
 
 bool pinLibraryContaining(const void *address) {
     if (address == nullptr) return false;

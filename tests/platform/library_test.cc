@@ -121,7 +121,7 @@ TEST(PlatformLoadLibrary, FailuresExplainThemselves) {
     EXPECT_EQ(platform::loadLibrary("libkdx_attach_refuse.so"), nullptr);
     EXPECT_FALSE(platform::lastLoadError().empty());
     EXPECT_EQ(platform::loadLibrary(""), nullptr);
-    EXPECT_FALSE(platform::lastLoadError().empty());
+    EXPECT_EQ(platform::lastLoadError(), "empty library name");
     EXPECT_EQ(platform::findSymbol(nullptr, "x"), nullptr);
     EXPECT_FALSE(platform::freeLibrary(nullptr));
 }
