@@ -5,6 +5,7 @@
 namespace richtext {
 
 const std::vector<NamedColour> &namedColours() {
+    // clang-format off
     static const std::vector<NamedColour> table = {
         {"aliceblue", 0xF0F8FF}, {"antiquewhite", 0xFAEBD7}, {"aqua", 0x00FFFF},
         {"aquamarine", 0x7FFFD4}, {"azure", 0xF0FFFF}, {"beige", 0xF5F5DC},
@@ -54,6 +55,7 @@ const std::vector<NamedColour> &namedColours() {
         {"wheat", 0xF5DEB3}, {"white", 0xFFFFFF}, {"whitesmoke", 0xF5F5F5},
         {"yellow", 0xFFFF00}, {"yellowgreen", 0x9ACD32},
     };
+    // clang-format on
     return table;
 }
 

@@ -27,6 +27,7 @@ struct ConnectionState {
     std::int32_t mode = -1;    // connect mode of the latest open handle, -1 when none
 };
 
+// clang-format off
 #define TMXSIM_FUNCTIONS(X)                                                                        \
     X(TmxSimLoadPlant) X(TmxSimForgetPlant) X(TmxSimResetPlant) X(TmxSimPlantPath)                 \
     X(TmxSimPlantMessages) X(TmxSimControllerCount) X(TmxSimControllerName) X(TmxSimControllerFor) \
@@ -37,6 +38,7 @@ struct ConnectionState {
     X(TmxSimSetOnline) X(TmxSimGetOnline) X(TmxSimAppendTimeStamp) X(TmxSimReadTimeStampHeader)    \
     X(TmxSimInjectStatus) X(TmxSimClearInjections) X(TmxSimSetDelay) X(TmxSimJournalSize)          \
     X(TmxSimJournalEntry) X(TmxSimClearJournal) X(TmxSimConnectionState) X(TmxSimIsInitialised)
+// clang-format on
 
 class Control {
 public:

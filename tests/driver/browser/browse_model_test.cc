@@ -67,6 +67,7 @@ struct PresetCase {
 TEST_F(BrowseModelTest, ValidCurrentAddressPresetsTheDialog) {
     const char *const line = "001: OlanStation=1, (Line)";
     const char *const remote = "002: OlanStation=2, (Remote)";
+    // clang-format off
     const PresetCase cases[] = {
         {"001R0012", false, line, "R: Register (32-bit signed)", "(none)", "0012", "00000", "00", false,
          "channel resource address addressSpin bitBox", "0 - 4095", "0 - 16384"},
@@ -111,6 +112,7 @@ TEST_F(BrowseModelTest, ValidCurrentAddressPresetsTheDialog) {
         {"001K00003", true, line, "K: Time", "(none)", "00000", "00000", "00", false, "channel resource subType",
          "0 - 7", "0 - 16384"},
     };
+    // clang-format on
     for (const PresetCase &c : cases) {
         SCOPED_TRACE(c.address);
         driver_.longAddressing = c.longAddressing ? 1 : 0;
@@ -203,6 +205,7 @@ struct ResourceRow {
 
 TEST_F(BrowseModelTest, EachResourceSetsItsControlsListAndRange) {
     const std::vector<std::string> none;
+    // clang-format off
     const ResourceRow rows[] = {
         {'I', "channel resource address addressSpin", "0 - 8191", "0 - 16384", none},
         {'O', "channel resource address addressSpin", "0 - 8191", "0 - 16384", none},
@@ -224,6 +227,7 @@ TEST_F(BrowseModelTest, EachResourceSetsItsControlsListAndRange) {
         {'X', "channel resource subType", "0 - 1599", "0 - 16384",
          {"C: Clock (Only Write)", "R: Read time-stamp", "S: Status of time-stamp"}},
     };
+    // clang-format on
     for (const ResourceRow &row : rows) {
         SCOPED_TRACE(row.letter);
         open("001K0003"); // a filled, enabled sub-type list to start from
@@ -327,6 +331,7 @@ struct SpinCase {
 };
 
 TEST_F(BrowseModelTest, SpinsStepByOneWithinTheRange) {
+    // clang-format off
     const SpinCase cases[] = {
         {"001R0012", false, BrowseField::Address, "0012", 1, "0013"},
         {"001R0012", false, BrowseField::Address, "0012", -1, "0011"},
@@ -345,6 +350,7 @@ TEST_F(BrowseModelTest, SpinsStepByOneWithinTheRange) {
         {"001R001205", false, BrowseField::Bit, "0", -1, "00"},
         {"001R001205", false, BrowseField::Bit, "9", 1, "10"},
     };
+    // clang-format on
     for (const SpinCase &c : cases) {
         SCOPED_TRACE(std::string(c.start) + " " + c.text + (c.step > 0 ? " up" : " down"));
         driver_.longAddressing = c.longAddressing ? 1 : 0;
@@ -393,6 +399,7 @@ struct RefusalCase {
 
 TEST_F(BrowseModelTest, RefusedFieldsAndChoicesShowTheirMessage) {
     const BrowseMessage::Icon none = Icon::None;
+    // clang-format off
     const RefusalCase cases[] = {
         {"no sub-type X", "", false, 'X', nullptr, nullptr, nullptr, nullptr, {},
          {"Please select type of special gate", none, Buttons::Ok}},
@@ -424,6 +431,7 @@ TEST_F(BrowseModelTest, RefusedFieldsAndChoicesShowTheirMessage) {
         {"bit 32", "001D0012", false, '\0', nullptr, nullptr, nullptr, "32", BrowseField::Bit,
          {"Bit field for gate type 'D': \nshould be in range: 0 - 31", Icon::Warning, Buttons::OkCancel}},
     };
+    // clang-format on
     for (const RefusalCase &c : cases) {
         SCOPED_TRACE(c.name);
         driver_.longAddressing = c.longAddressing ? 1 : 0;
@@ -477,6 +485,7 @@ struct BuildCase {
 };
 
 TEST_F(BrowseModelTest, OkBuildsTheAddressOfTheChoices) {
+    // clang-format off
     const BuildCase cases[] = {
         {false, false, 1, 'R', nullptr, "12", nullptr, nullptr, "001R0012"},
         {false, false, 1, 'R', nullptr, "100", nullptr, "5", "001R010005"},
@@ -499,6 +508,7 @@ TEST_F(BrowseModelTest, OkBuildsTheAddressOfTheChoices) {
         {true, false, 2, 'F', nullptr, "17", nullptr, nullptr, "AF0017"},
         {true, false, 0, 'M', "TIMESTAMP", "8191", nullptr, nullptr, "PMTIMESTAMP8191"},
     };
+    // clang-format on
     for (const BuildCase &c : cases) {
         SCOPED_TRACE(c.expected);
         driver_.singleReferenceChar = c.singleReferenceChar ? 1 : 0;
