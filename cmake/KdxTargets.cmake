@@ -43,8 +43,8 @@ function(kdx_add_test name)
   string(SUBSTRING "${tree_hash}" 0 12 tree_hash)
   # No test waits for a click on one of VektCom's message boxes: they go to stderr. A suite's
   # own entries come first and win (test_environment.cc keeps the first value of a name).
-  set(env ${T_ENV} "KDX_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "VEKTCOM_MEMORY_MAP_NAME=VektComMemoryMap-${tree_hash}"
-      "VEKTCOM_MESSAGE_BOXES=stderr")
+  set(env ${T_ENV} "KDX_BIN_DIR=${KDX_TEST_PATH_PREFIX}${CMAKE_BINARY_DIR}/bin"
+      "VEKTCOM_MEMORY_MAP_NAME=VektComMemoryMap-${tree_hash}" "VEKTCOM_MESSAGE_BOXES=stderr")
   # gtest_discover_tests hands a list-valued ENVIRONMENT on as separate words, so the entries
   # are compiled into the program instead (see test_environment.cc).
   list(JOIN env "\\n" env_text)

@@ -14,7 +14,8 @@ namespace platform {
 inline constexpr std::size_t kMinimumThreadStack = 256 * 1024;
 
 // The stack a thread really gets when `requested` bytes are asked for: the largest of
-// `requested`, kMinimumThreadStack and the system's minimum, rounded up to whole pages.
+// `requested`, kMinimumThreadStack and the system's minimum, rounded up to whole pages (on
+// Windows to whole allocation units of 64 KiB, in which it reserves stacks).
 std::size_t effectiveStackSize(std::size_t requested);
 
 // A started thread. Destroying a Thread that was neither joined nor detached detaches it.

@@ -20,8 +20,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Test programs run under Wine; its prefix lives in the build tree (see cmake/KdxWine.cmake).
-find_program(KDX_WINE wine)
-if(KDX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KDX_WINE})
-endif()
+# Test programs run under Wine, in a prefix of the build tree's own (cmake/KdxWine.cmake).

@@ -3,11 +3,12 @@
 # tables ("| `ADDRESS` | DRIVER | TYPE [count=N] | accepted... |" or "| refused: "LINE"... |")
 # becomes a tag of the plant, and a scenario expects the address check's result and, for a
 # refusal, exactly the quoted log line.
-# usage: address_examples.sh DOCUMENT PLANT_DIR KDXHOST
+# usage: address_examples.sh DOCUMENT PLANT_DIR KDXHOST [KDXHOST ARGUMENTS...]
+# (kdxhost may be started through a launcher: the words after PLANT_DIR are the command)
 set -euo pipefail
 document=$1
 plant=$2
-kdxhost=$3
+kdxhost=("${@:3}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$plant"/* "$work"/
@@ -36,4 +37,4 @@ awk -v tags="$work/tags.txt" -v scenario="$work/examples.scn" '
 ' "$document"
 echo "$(wc -l <"$work/tags.txt") examples of $document"
 # --quiet: only the examples the driver does not treat as the document says are printed.
-"$kdxhost" run --quiet "$work" "$work/examples.scn"
+"${kdxhost[@]}" run --quiet "$work" "$work/examples.scn"

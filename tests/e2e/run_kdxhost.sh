@@ -48,6 +48,8 @@ else
   status=$?
 fi
 [ -n "$file" ] && [ -f "$file" ] && output="$output"$'\n'"$(cat "$file")"
+# Windows programs end their lines in CR LF: the patterns see the lines without the CR.
+output=${output//$'\r'/}
 printf '%s\n' "$output"
 failed=0
 if [ "$status" -ne "$expected_status" ]; then

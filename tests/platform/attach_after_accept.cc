@@ -1,6 +1,11 @@
 // Accepts only when its dependency, the accepting library, was attached before it.
 #include "kdx_export.h"
+#include "platform/library_entry.h"
 
-extern "C" int KdxTestAttachCount(void);
+extern "C" KDX_IMPORT int KdxTestAttachCount(void);
 
-extern "C" KDX_EXPORT int PlatformLibraryAttach(void) { return KdxTestAttachCount() == 1; }
+namespace {
+int attach() { return KdxTestAttachCount() == 1; }
+} // namespace
+
+PLATFORM_LIBRARY_ATTACH(attach)

@@ -34,18 +34,28 @@ TEST(PlatformWallClock, ReplaceableForTests) {
     EXPECT_LE(std::llabs(platform::wallClockSeconds() - system), 5);
 }
 
+// In the zone UTC. Windows takes the system's zone (TZ is not read there): the tests are skipped
+// where that is not UTC.
 class PlatformLocalTimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(_WIN32)
+        std::tm epoch{};
+        if (!platform::localTime(0, epoch) || epoch.tm_year != 70 || epoch.tm_hour != 0)
+            GTEST_SKIP() << "the system's time zone is not UTC";
+#else
         const char *tz = std::getenv("TZ");
         saved_ = tz != nullptr ? tz : "";
         hadTz_ = tz != nullptr;
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
+#endif
     }
     void TearDown() override {
+#if !defined(_WIN32)
         if (hadTz_) ::setenv("TZ", saved_.c_str(), 1); else ::unsetenv("TZ");
         ::tzset();
+#endif
     }
     std::string saved_;
     bool hadTz_ = false;
@@ -69,6 +79,28 @@ TEST_F(PlatformLocalTimeTest, BreakDownAndBackAgain) {
     EXPECT_EQ(overflow.tm_year, 124);
     EXPECT_EQ(overflow.tm_mon, 0);
 }
+
+// Records of old controllers carry dates before 1970, which the C library's conversions refuse
+// on Windows (and a 32-bit time_t cannot hold).
+TEST_F(PlatformLocalTimeTest, TimesBefore1970AndAfter2038) {
+    struct Case {
+        int year, month, day, hour;
+        std::int64_t seconds;
+    } cases[] = {{1950, 6, 15, 12, -616852800}, {1969, 12, 31, 23, -3600}, {2040, 2, 29, 6, 2214108000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.year);
+        std::tm input = kdxtest::brokenDown(c.year, c.month, c.day, c.hour, 0, 0, -1);
+        EXPECT_EQ(platform::makeTime(input), c.seconds);
+        std::tm back{};
+        ASSERT_TRUE(platform::localTime(c.seconds, back));
+        EXPECT_EQ(back.tm_year, c.year - 1900);
+        EXPECT_EQ(back.tm_mday, c.day);
+        EXPECT_EQ(back.tm_hour, c.hour);
+    }
+}
+
+#if !defined(_WIN32)
+// The zones below are set through TZ, which Windows does not read.
 
 // The zone of the process for one test: TZ set and tzset() called, both undone afterwards.
 class ZoneGuard {
@@ -179,8 +211,14 @@ TEST(PlatformMakeTime, ConcurrentConversions) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+#endif // !_WIN32
+
 TEST(PlatformCounters, MonotonicAndPositive) {
+#if defined(_WIN32)
+    EXPECT_GT(platform::highResolutionFrequency(), 0u); // the performance counter's own
+#else
     EXPECT_EQ(platform::highResolutionFrequency(), 1000000000u);
+#endif
     const std::uint64_t a = platform::highResolutionCounter();
     const std::uint64_t b = platform::highResolutionCounter();
     EXPECT_GT(a, 0u);

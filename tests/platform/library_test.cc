@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <thread>
 #include <string>
 #include <vector>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include "tests/support/bin_dir.h"
 
@@ -21,9 +25,22 @@ std::string testLibrary(const std::string &kind) {
 }
 
 bool isMapped(const std::string &path) {
+#if defined(_WIN32)
+    return ::GetModuleHandleA(std::filesystem::absolute(path).string().c_str()) != nullptr;
+#else
     void *probe = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (probe != nullptr) ::dlclose(probe);
     return probe != nullptr;
+#endif
+}
+
+// Whether a module path names `path`'s file (the loader's own spelling of it on Windows).
+void expectSameFile(const std::string &modulePath, const std::string &path) {
+#if defined(_WIN32)
+    EXPECT_TRUE(std::filesystem::equivalent(modulePath, path)) << modulePath << " vs " << path;
+#else
+    EXPECT_EQ(modulePath, std::filesystem::canonical(path).string());
+#endif
 }
 
 TEST(PlatformLoadLibrary, AcceptingLibraryAttachesOncePerMapping) {
@@ -51,8 +68,7 @@ TEST(PlatformLoadLibrary, AcceptingLibraryAttachesOncePerMapping) {
     platform::LibraryHandle third = platform::loadLibrary(path);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(platform::findFunction<int (*)()>(third, "KdxTestAttachCount")(), 1);
-    EXPECT_EQ(platform::modulePath(platform::findSymbol(third, "KdxTestAttachCount")),
-              std::filesystem::canonical(path).string());
+    expectSameFile(platform::modulePath(platform::findSymbol(third, "KdxTestAttachCount")), path);
     EXPECT_TRUE(platform::freeLibrary(third));
 }
 
@@ -108,8 +124,13 @@ TEST(PlatformLoadLibrary, DependenciesAttachFirst) {
 TEST(PlatformLoadLibrary, RefusingDependencyFailsTheLoad) {
     const std::string path = testLibrary("uses_refuse");
     EXPECT_EQ(platform::loadLibrary(path), nullptr);
+#if defined(_WIN32)
+    // The system does not say which of the libraries refused.
+    EXPECT_EQ(platform::lastLoadError(), "library refused to load: " + path);
+#else
     EXPECT_EQ(platform::lastLoadError(), "library refused to load: " + path + " (its dependency " +
                                              testLibrary("refuse") + " refused)");
+#endif
     EXPECT_FALSE(isMapped(path));
     EXPECT_FALSE(isMapped(testLibrary("refuse")));
 }
@@ -144,6 +165,7 @@ TEST(PlatformLoadLibrary, PinnedLibraryOutlivesItsLastFree) {
     EXPECT_TRUE(isMapped(path));
 }
 
+#if !defined(_WIN32)
 // The export table answers exactly as the loader's look-up does: the library's own functions
 // and data, a dependency's export seen through the handle, names that are not there, and a
 // system library full of versioned and indirect symbols.
@@ -177,9 +199,17 @@ TEST(PlatformSymbolTable, AnswersAsTheLoaderDoes) {
     EXPECT_EQ(platform::findSymbol(empty, "cos"), nullptr);
 }
 
+#endif // ELF tables
+
 TEST(PlatformModulePath, NamesTheExecutable) {
     static int anchor = 0;
+#if defined(_WIN32)
+    char self[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+    EXPECT_EQ(platform::modulePath(&anchor), std::string(self));
+#else
     EXPECT_EQ(platform::modulePath(&anchor), std::filesystem::canonical("/proc/self/exe").string());
+#endif
     EXPECT_EQ(platform::modulePath(nullptr), "");
 }
 

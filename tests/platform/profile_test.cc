@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "platform/filesystem.h"
@@ -303,11 +305,14 @@ TEST_F(PlatformProfileTest, WindowsStyleRelativeNamesUseTheCurrentDirectory) {
 
 // ---- noticing changes -----------------------------------------------------------------------
 
+#if !defined(_WIN32) // file times to the nanosecond (utimensat)
 void setModified(const std::string &path, timespec when) {
     const timespec times[2] = {when, when};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
+#endif
 
+#if !defined(_WIN32) // file times to the nanosecond (utimensat)
 TEST_F(PlatformProfileTest, InPlaceRewriteWithinOneSecondIsNoticed) {
     const std::string path = file("[General]\nADDRESS=AAAA\n");
     setModified(path, timespec{1700000000, 100});
@@ -317,6 +322,7 @@ TEST_F(PlatformProfileTest, InPlaceRewriteWithinOneSecondIsNoticed) {
     setModified(path, timespec{1700000000, 200});
     EXPECT_EQ(get(path, "General", "ADDRESS"), "BBBB");
 }
+#endif
 
 TEST_F(PlatformProfileTest, ReplacedAndRemovedFilesAreNoticed) {
     const std::string path = file("[General]\nADDRESS=AAAA\n");
@@ -478,6 +484,7 @@ TEST_F(PlatformProfileTest, WholeFileWriteRefusesWhatCannotBeReadBackAndWritesNo
     EXPECT_EQ(readFile(path), "[Keep]\nA=1\n");
 }
 
+#if !defined(_WIN32) // the C library's texts for errno
 TEST_F(PlatformProfileTest, WholeFileWriteThatFailsSaysWhy) {
     struct Case {
         std::string path;
@@ -492,7 +499,9 @@ TEST_F(PlatformProfileTest, WholeFileWriteThatFailsSaysWhy) {
         EXPECT_EQ(reason, c.reason);
     }
 }
+#endif
 
+#if !defined(_WIN32) // POSIX permission bits
 TEST_F(PlatformProfileTest, WriteKeepsThePermissionBits) {
     const std::string path = file("[General]\nADDRESS=CHAR\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -503,6 +512,7 @@ TEST_F(PlatformProfileTest, WriteKeepsThePermissionBits) {
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 1);
 }
+#endif
 
 TEST_F(PlatformProfileTest, ReadersSeeWholeValuesWhileAnotherThreadWrites) {
     const std::string path = file("[General]\nVALUE=old\nOTHER=kept\n");

@@ -8,6 +8,10 @@
 
 #include "temp_dir.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 using platform_test::readFile;
@@ -15,6 +19,9 @@ using platform_test::TempDir;
 using platform_test::writeFile;
 
 constexpr const char *kGlobal = "Software\\KELO-Marten\\QW7\\1.4\\Global";
+
+#if !defined(_WIN32)
+// The registry as a text file (POSIX).
 
 class PlatformRegistryTest : public ::testing::Test {
 protected:
@@ -144,5 +151,77 @@ TEST_F(PlatformRegistryTest, WriteFailures) {
     EXPECT_EQ(platform::registryCreateKey(kGlobal), 5);
     EXPECT_EQ(platform::registryWriteDword(kGlobal, "Count", 1), 5);
 }
+
+#else
+// The system's registry, pointed at a key tree of the test's own (Windows).
+class PlatformRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        name_ = dir_.file("registry.txt");
+        ASSERT_TRUE(platform::useRegistryFile(name_));
+    }
+    void TearDown() override {
+        std::string tree = name_; // the tree's key name: the file's name with '\\' as '/'
+        for (char &c : tree) {
+            if (c == '\\') c = '/';
+        }
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\KdxRegistryFiles\\" + tree).c_str());
+        platform::useRegistryFile("");
+    }
+    std::string text(const std::string &key, const std::string &name) {
+        const auto value = platform::registryReadValue(key, name);
+        return value ? value->text() : "<absent>";
+    }
+    TempDir dir_;
+    std::string name_;
+};
+
+TEST_F(PlatformRegistryTest, LocationComesFromTheEnvironment) {
+    EXPECT_EQ(platform::registryFilePath(), name_);
+    platform::useRegistryFile("");
+    EXPECT_EQ(platform::registryFilePath(), ""); // the machine's own
+}
+
+TEST_F(PlatformRegistryTest, WritesReadBackWithTheirTypes) {
+    EXPECT_EQ(platform::registryOpenKey(kGlobal), 2);
+    EXPECT_FALSE(platform::registryReadValue(kGlobal, "AppsDir").has_value());
+    ASSERT_EQ(platform::registryWriteString(kGlobal, "AppsDir", "C:\\Program Files\\\"QW7\""), 0);
+    ASSERT_EQ(platform::registryWriteDword(kGlobal, "Count", 0xdeadbeef), 0);
+    for (const char *spelling : {"Software\\KELO-Marten\\QW7\\1.4\\Global", "Software\\\\KELO-Marten\\\\QW7\\\\1.4\\\\Global",
+                                 "software\\kelo-marten\\qw7\\1.4\\GLOBAL\\", "\\Software\\KELO-Marten\\QW7\\1.4\\Global"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(platform::registryOpenKey(spelling), 0);
+        EXPECT_EQ(text(spelling, "appsdir"), "C:\\Program Files\\\"QW7\"");
+    }
+    const auto count = platform::registryReadValue(kGlobal, "COUNT");
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(count->type, platform::RegistryType::Dword);
+    EXPECT_EQ(count->data, (std::vector<std::uint8_t>{0xef, 0xbe, 0xad, 0xde}));
+    const auto apps = platform::registryReadValue(kGlobal, "AppsDir");
+    ASSERT_TRUE(apps.has_value());
+    EXPECT_EQ(apps->type, platform::RegistryType::String);
+    EXPECT_EQ(apps->data.size(), std::string("C:\\Program Files\\\"QW7\"").size()); // no terminator
+    // Keys above a written key exist; siblings do not.
+    EXPECT_EQ(platform::registryOpenKey("Software\\KELO-Marten\\QW7"), 0);
+    EXPECT_EQ(platform::registryOpenKey("Software\\KELO-Marten\\QW7\\1.3\\Global"), 2);
+    EXPECT_EQ(platform::registryCreateKey("Software\\KELO-Marten\\QW7\\1.3\\Global"), 0);
+    EXPECT_EQ(platform::registryOpenKey("Software\\KELO-Marten\\QW7\\1.3\\Global"), 0);
+}
+
+TEST_F(PlatformRegistryTest, EachNameHasATreeOfItsOwn) {
+    ASSERT_EQ(platform::registryWriteString(kGlobal, "AppsDir", "first"), 0);
+    const std::string other = dir_.file("other.txt");
+    ASSERT_TRUE(platform::useRegistryFile(other));
+    EXPECT_EQ(platform::registryOpenKey(kGlobal), 2);
+    ASSERT_TRUE(platform::useRegistryFile(name_));
+    EXPECT_EQ(text(kGlobal, "AppsDir"), "first");
+}
+
+TEST_F(PlatformRegistryTest, LineBreaksAreRefusedAsInTheFileForm) {
+    EXPECT_EQ(platform::registryWriteString(kGlobal, "AppsDir", "two\nlines"), 87);
+    EXPECT_EQ(platform::registryWriteDword(kGlobal, "two\nlines", 1), 87);
+    EXPECT_EQ(platform::registryOpenKey(kGlobal), 2);
+}
+#endif
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 #include "platform/thread.h"
 #include "temp_dir.h"
@@ -40,6 +42,25 @@ TEST_F(PlatformSharedMemoryTest, CreatedThenOpenedSeeTheSameBytes) {
     EXPECT_EQ(platform::SharedMemory::createOrOpen(name_, 8192, created), nullptr);
 }
 
+#if defined(_WIN32)
+// A Windows mapping has no name to remove: it goes with its last user.
+TEST_F(PlatformSharedMemoryTest, TheBlockGoesWithItsLastUser) {
+    bool created = false;
+    auto first = platform::SharedMemory::createOrOpen(name_, 64, created);
+    ASSERT_NE(first, nullptr);
+    static_cast<char *>(first->data())[0] = 'x';
+    auto second = platform::SharedMemory::createOrOpen(name_, 64, created);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(created);
+    first.reset();
+    EXPECT_EQ(static_cast<char *>(second->data())[0], 'x');
+    second.reset();
+    auto fresh = platform::SharedMemory::createOrOpen(name_, 64, created);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(static_cast<char *>(fresh->data())[0], '\0');
+}
+#else
 TEST_F(PlatformSharedMemoryTest, UnlinkLetsTheNextUserCreateAfresh) {
     bool created = false;
     auto first = platform::SharedMemory::createOrOpen(name_, 64, created);
@@ -71,6 +92,8 @@ TEST_F(PlatformSharedMemoryTest, OpenerWaitsForTheCreatorToSizeTheBlock) {
     ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(created);
 }
+
+#endif
 
 TEST_F(PlatformSharedMemoryTest, BadArgumentsFail) {
     bool created = true;

@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <pthread.h>
 #include <set>
 #include <stdexcept>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,16 +27,34 @@ bool eventually(Condition condition) {
 }
 
 std::size_t ownStackSize() {
+#if defined(_WIN32)
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    ::GetCurrentThreadStackLimits(&low, &high);
+    return static_cast<std::size_t>(high - low);
+#else
     pthread_attr_t attributes;
     if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return 0;
     std::size_t size = 0;
     ::pthread_attr_getstacksize(&attributes, &size);
     ::pthread_attr_destroy(&attributes);
     return size;
+#endif
+}
+
+// The unit stack sizes are rounded to: a page, on Windows the allocation granularity.
+std::size_t stackUnit() {
+#if defined(_WIN32)
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    return info.dwAllocationGranularity;
+#else
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+#endif
 }
 
 TEST(PlatformEffectiveStackSize, RaisedToTheMinimumAndWholePages) {
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t page = stackUnit();
     for (std::size_t requested : {std::size_t{0}, std::size_t{4096}, platform::kMinimumThreadStack - 1,
                                   platform::kMinimumThreadStack, std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
         SCOPED_TRACE(requested);
