@@ -2,8 +2,8 @@
 # Builds everything and runs every test: the 32-bit check of the contract records, the normal
 # build (warnings are errors), the AddressSanitizer + UndefinedBehaviorSanitizer build and the
 # ThreadSanitizer build (whose tests include the stress program's short form, stress_short).
-# Then the 32-bit Windows build (MinGW-w64) and its package's file list; KDX_TEST_WIN32=0 leaves
-# them out.
+# Then the 32-bit Windows build (MinGW-w64), its package's file list, and its tests under Wine
+# less those listed in tests/win32_pending.txt; KDX_TEST_WIN32=0 leaves them out.
 # KDX_TEST_QUICK=1 runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,12 @@ if [ "${KDX_TEST_QUICK:-0}" != 1 ]; then
     cmake --build --preset win32
     # The Windows package from that build holds exactly the listed files.
     scripts/package.sh --no-build --output build/win32/package --check tests/scripts/package_contents.txt
+    pending=$(grep -v -e '^#' -e '^$' tests/win32_pending.txt | paste -sd'|' -)
+    status=0
+    ctest --preset win32 ${pending:+-E "^(${pending})"} || status=$?
+    # Wine's server for the build's prefix goes with the run.
+    WINEPREFIX="$PWD/build/win32/wineprefix" wineserver -k 2>/dev/null || true
+    [ "$status" -eq 0 ]
   fi
 fi
 echo "all tests passed"

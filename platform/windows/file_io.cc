@@ -98,8 +98,15 @@ bool replaceFile(const std::string &path, const std::string &content, bool creat
     bool ok = writeAll(file, content);
     DWORD code = ok ? 0 : ::GetLastError();
     ok = ::CloseHandle(file) != 0 && ok;
-    if (ok && ::MoveFileExA(name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-        return true;
+    // A reader that has the file open at this moment makes the replacement fail for a while
+    // (Wine, and Windows for readers that do not share deletion): it is tried again, bounded.
+    for (int attempt = 0; ok && attempt < 200; ++attempt) {
+        if (::MoveFileExA(name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+        ::Sleep(5);
     }
     if (code == 0) code = ::GetLastError();
     ::DeleteFileA(name.c_str());

@@ -1,9 +1,12 @@
-// Private-profile files through the system's own reader and writer (GetPrivateProfileStringA
-// and WritePrivateProfileStringA), which keep their own cache. A reading, an outline and a whole
-// file written at once are this layer's (profile_format.h), since the system has no such forms.
+// Private-profile files on Windows: the layer's own reader and writer (profile_format.h) over
+// Windows file access, so that both systems read and write these files alike. The system's
+// GetPrivateProfileStringA/WritePrivateProfileStringA are not used: measured under Wine they cut
+// lists and quoted values otherwise than documented and rewrite every line of a file they
+// change, where callers rely on the documented cuts and on untouched lines. Every call reads
+// the file afresh (the files are small and read at start-up).
 #include "platform/profile.h"
 
-#include <climits>
+#include <mutex>
 #include <windows.h>
 
 #include "platform/profile_format.h"
@@ -13,41 +16,11 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kProfileSizeLimit = 16u * 1024 * 1024;
+// Serialises read-modify-write cycles of this process.
+std::mutex g_writeMutex;
 
-// A relative name is taken from the current directory, not from the Windows directory where
-// the system looks for a bare file name.
+// A relative name is taken from the current directory.
 std::string resolvePath(const std::string &file) { return windows::absolutePath(file); }
-
-DWORD bufferSize(std::size_t size) { return size > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(size); }
-
-// The system's answer whole: a value, or a list of names (each zero-terminated), grown until
-// it fits.
-std::string nativeString(const std::string &path, const char *section, const char *key, const char *defaultText) {
-    std::string buffer(1024, '\0');
-    for (;;) {
-        const DWORD length = ::GetPrivateProfileStringA(section, key, defaultText, buffer.data(),
-                                                        static_cast<DWORD>(buffer.size()), path.c_str());
-        const bool list = section == nullptr || key == nullptr;
-        const std::size_t full = buffer.size() - (list ? 2 : 1);
-        if (length < full || buffer.size() >= kProfileSizeLimit) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.assign(buffer.size() * 4, '\0');
-    }
-}
-
-std::vector<std::string> splitNames(const std::string &list) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        const std::size_t end = list.find('\0', start);
-        const std::size_t stop = end == std::string::npos ? list.size() : end;
-        if (stop > start) names.push_back(list.substr(start, stop - start));
-        start = stop + 1;
-    }
-    return names;
-}
 
 std::shared_ptr<const profile_format::Document> readDocument(const std::string &file) {
     std::string content;
@@ -62,8 +35,8 @@ std::shared_ptr<const profile_format::Document> readDocument(const std::string &
 std::size_t getProfileString(const std::string &file, const char *section, const char *key,
                              const char *defaultText, char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
-    return ::GetPrivateProfileStringA(section, key, defaultText != nullptr ? defaultText : "", buffer,
-                                      bufferSize(size), resolvePath(file).c_str());
+    const auto document = readDocument(file);
+    return profile_format::answer(document.get(), section, key, defaultText, buffer, size);
 }
 
 ProfileReading::ProfileReading(const std::string &file) : document_(readDocument(file)) {}
@@ -81,22 +54,22 @@ std::vector<std::string> ProfileReading::sectionNames() const {
 
 std::optional<std::string> readProfileValue(const std::string &file, const std::string &section,
                                             const std::string &key) {
-    const std::string path = resolvePath(file);
-    // The system gives no "absent": a value that equals neither of two defaults, or both calls
-    // answering the same, was found.
-    const std::string first = nativeString(path, section.c_str(), key.c_str(), "\x01");
-    if (first != "\x01") return first;
-    const std::string second = nativeString(path, section.c_str(), key.c_str(), "\x02");
-    if (second != "\x02") return second;
-    return std::nullopt;
+    const auto document = readDocument(file);
+    const profile_format::Section *found = document ? profile_format::findSection(*document, section) : nullptr;
+    const profile_format::Entry *entry = found != nullptr ? profile_format::findEntry(*found, key) : nullptr;
+    if (entry == nullptr) return std::nullopt;
+    return entry->value;
 }
 
 std::vector<std::string> profileKeyNames(const std::string &file, const std::string &section) {
-    return splitNames(nativeString(resolvePath(file), section.c_str(), nullptr, ""));
+    const auto document = readDocument(file);
+    const profile_format::Section *found = document ? profile_format::findSection(*document, section) : nullptr;
+    return found != nullptr ? profile_format::keyNames(*found) : std::vector<std::string>{};
 }
 
 std::vector<std::string> profileSectionNames(const std::string &file) {
-    return splitNames(nativeString(resolvePath(file), nullptr, nullptr, ""));
+    const auto document = readDocument(file);
+    return document ? profile_format::sectionNames(*document) : std::vector<std::string>{};
 }
 
 std::optional<ProfileOutline> profileOutline(const std::string &file) {
@@ -116,11 +89,8 @@ bool writeProfileFile(const std::string &file, const std::vector<ProfileSection>
     std::string output;
     if (!profile_format::fileContent(sections, output, reason)) return false;
     unsigned long error = 0;
-    const std::string path = resolvePath(file);
-    const bool written = windows::replaceFile(path, output, false, &error);
-    // The system's cache must not answer from the file as it was.
-    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
-    if (!written) {
+    std::lock_guard<std::mutex> lock(g_writeMutex);
+    if (!windows::replaceFile(resolvePath(file), output, false, &error)) {
         if (reason != nullptr) *reason = windows::errorText(error);
         return false;
     }
@@ -131,13 +101,19 @@ bool writeProfileString(const std::string &file, const char *section, const char
                         const char *value) {
     if (!profile_format::writableEntry(section, key, value)) return false;
     const std::string path = resolvePath(file);
-    if ((key == nullptr || value == nullptr) && !profileFileExists(path)) {
+    std::lock_guard<std::mutex> lock(g_writeMutex);
+    std::string content;
+    const windows::ReadResult read = windows::readWholeFile(path, content, kProfileSizeLimit);
+    if (read == windows::ReadResult::Failed) return false;
+    if (read == windows::ReadResult::Missing && (key == nullptr || value == nullptr)) {
         return true; // nothing to delete
     }
-    const std::string stored = value != nullptr ? profile_format::storedValue(value) : std::string();
-    return ::WritePrivateProfileStringA(section, key, value != nullptr ? stored.c_str() : nullptr, path.c_str()) != 0;
+    std::string output;
+    if (!profile_format::edited(content, section, key, value, output)) return true;
+    return windows::replaceFile(path, output, false);
 }
 
-void flushProfileCache() { ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr); }
+// Nothing is cached here.
+void flushProfileCache() {}
 
 } // namespace platform

@@ -7,8 +7,17 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    // Lines end in LF as on POSIX, so that the tests read the same bytes on both systems.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "echo") {
         std::string line;

@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,9 +332,9 @@ TEST_F(PlatformProfileTest, ReplacedAndRemovedFilesAreNoticed) {
     EXPECT_EQ(get(path, "General", "ADDRESS"), "AAAA");
     const std::string other = dir_.file("new.INT");
     writeFile(other, "[General]\nADDRESS=CCCC\n");
-    ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    std::filesystem::rename(other, path); // replaces the file, also on Windows
     EXPECT_EQ(get(path, "General", "ADDRESS"), "CCCC");
-    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(path));
     EXPECT_EQ(get(path, "General", "ADDRESS"), "FAIL");
     EXPECT_FALSE(platform::profileFileExists(path));
 }
@@ -539,5 +542,41 @@ TEST_F(PlatformProfileTest, ReadersSeeWholeValuesWhileAnotherThreadWrites) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(get(path, "General", "VALUE"), "new199");
 }
+
+#if defined(_WIN32)
+// The system's own reader gives the answers this layer gives where the documentation of
+// GetPrivateProfileString decides them. (Where it does not, or where Wine's reader departs from
+// it, this layer keeps the documented answer: a list cut to size - 2 ending in two zeros, a
+// quoted value unquoted before it is cut; Wine also lists a key written as "=value" and takes
+// "; key=value" for an entry of the key "; key".)
+TEST_F(PlatformProfileTest, SystemReaderAgreesOnWhatIsDocumented) {
+    const std::string path = file(
+        "[Ch001]\n"
+        "Port = TMX_COM \n"
+        "Quoted=\"Pump house\"\n"
+        "Single='x'\n"
+        "; Comment=no\n"
+        "port=second\n"
+        "Empty=\n"
+        "[ch001]\n"
+        "Other=later section\n"
+        "[Ch002]\n"
+        "Port=TMX_SOCKET\n");
+    const char *lookups[][2] = {{"Ch001", "Port"}, {"CH001", "quoted"}, {"Ch001", "Single"},
+                                {"Ch001", "Empty"}, {"Ch001", "Other"}, {"Ch002", "Port"}, {"Ch003", "Port"},
+                                {"Ch001", nullptr}, {nullptr, nullptr}};
+    for (const auto &lookup : lookups) {
+        SCOPED_TRACE(std::string(lookup[0] ? lookup[0] : "(null)") + "/" + (lookup[1] ? lookup[1] : "(null)"));
+        char ours[256];
+        char system[256];
+        std::memset(ours, 'X', sizeof ours);
+        std::memset(system, 'X', sizeof system);
+        const std::size_t n = platform::getProfileString(path, lookup[0], lookup[1], "FAIL", ours, sizeof ours);
+        const DWORD m = ::GetPrivateProfileStringA(lookup[0], lookup[1], "FAIL", system, sizeof system, path.c_str());
+        EXPECT_EQ(n, m);
+        EXPECT_EQ(std::string(ours, n + 1), std::string(system, m + 1));
+    }
+}
+#endif
 
 } // namespace

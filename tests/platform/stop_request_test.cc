@@ -8,6 +8,14 @@
 namespace platform {
 namespace {
 
+TEST(StopRequest, ExitStatusesAreTheShells) {
+    EXPECT_EQ(stopExitStatus(StopReason::Terminate), 143);
+    EXPECT_EQ(stopExitStatus(StopReason::Interrupt), 130);
+    EXPECT_EQ(stopExitStatus(StopReason::None), 0);
+}
+
+#if !defined(_WIN32) // a termination request on Windows is the console's closing, which no
+                     // program can raise for itself
 // One process, one request: the handler stays installed for good, and a second signal would end
 // the test program as it ends any program.
 TEST(StopRequest, ATerminationRequestIsKeptAndEndsWaits) {
@@ -19,10 +27,8 @@ TEST(StopRequest, ATerminationRequestIsKeptAndEndsWaits) {
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(sleepUnlessStopped(60000));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
-    EXPECT_EQ(stopExitStatus(StopReason::Terminate), 143);
-    EXPECT_EQ(stopExitStatus(StopReason::Interrupt), 130);
-    EXPECT_EQ(stopExitStatus(StopReason::None), 0);
 }
+#endif
 
 } // namespace
 } // namespace platform
