@@ -10,7 +10,7 @@ if(NOT status EQUAL 0)
 endif()
 
 # The DLLs a module of the suite may need of the system: the C runtime and the Win32 API.
-set(system_dlls KERNEL32.dll msvcrt.dll ADVAPI32.dll USER32.dll)
+set(system_dlls KERNEL32.dll msvcrt.dll ADVAPI32.dll USER32.dll GDI32.dll)
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${dump}")
 set(failures "")

@@ -21,25 +21,6 @@
 namespace kdxtest {
 namespace {
 
-<<<<<<< HEAD
-=======
-std::string makeTempDirectory(const char *stem) {
-    std::string path = platform::createUniqueDirectory(std::string(stem) + "_");
-    if (path.empty()) {
-        throw std::runtime_error("cannot create a temporary directory");
-    }
-    return path;
-}
-
-void writeText(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
->>>>>>> df8712e (Tests under Wine: the win32 build runs the suites, Windows forms of the platform tests)
 std::string pluginPath() { return binDir() + "/kdxwnlmr" + platform::kModuleSuffix; }
 
 // The communication suite's single-load guard is machine-wide: suites of other build trees

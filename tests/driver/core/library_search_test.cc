@@ -47,11 +47,7 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     platform::useRegistryFile(pattern + "/registry.txt");
 
     platform::LibraryHandle plugin = nullptr;
-<<<<<<< HEAD
-    std::thread([&] { plugin = platform::loadLibrary(bin + "/kdxwnlmr.so"); }).join();
-=======
-    std::thread([&] { plugin = platform::loadLibrary(std::string(bin) + "/kdxwnlmr" + platform::kModuleSuffix); }).join();
->>>>>>> df8712e (Tests under Wine: the win32 build runs the suites, Windows forms of the platform tests)
+    std::thread([&] { plugin = platform::loadLibrary(bin + "/kdxwnlmr" + platform::kModuleSuffix); }).join();
     ASSERT_NE(plugin, nullptr);
     auto entry = platform::findFunction<KdxMainFunction>(plugin, "KdxMain");
     ASSERT_NE(entry, nullptr);
