@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/full_regex.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace kdxtest {
@@ -10,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
+using kdxtest::MatchesFullRegex;
 
 constexpr const char *kVersionLine =
     "KDXLMR: Version compiled on [A-Z][a-z][a-z] [ 123][0-9] [0-9]{4} at time [0-9]{2}:[0-9]{2}:[0-9]{2}";
@@ -29,7 +30,7 @@ TEST_F(DriverCoreLifecycle, ColdStartWithoutCommunicationInstallsOnly) {
     EXPECT_EQ(host.coldStart(0), 0);
     const auto lines = tvxsim::logEntries();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_THAT(lines[0].text, MatchesRegex(kVersionLine));
+    EXPECT_THAT(lines[0].text, MatchesFullRegex(kVersionLine));
     EXPECT_EQ(lines[1], (tvxsim::LogLine{32, "KDXLMR: ColdStart() comOn = 0"}));
     EXPECT_EQ(lines[2], (tvxsim::LogLine{32, "KDXLMR05: Installing KDX, comOn = 0"}));
     EXPECT_EQ(host.context(), nullptr);
@@ -75,7 +76,7 @@ TEST_F(DriverCoreLifecycle, ColdStartWithOtherComOnGoesOnWithoutTheFile) {
                                          "KDXLMR07: Using default VektDll directory"}));
     const auto started = tvxsim::logLines(64);
     ASSERT_FALSE(started.empty());
-    EXPECT_THAT(started[0], MatchesRegex("KDXLMR07: _beginthread\\(\\); rc = [1-9][0-9]*, errno = 0"));
+    EXPECT_THAT(started[0], MatchesFullRegex("KDXLMR07: _beginthread\\(\\); rc = [1-9][0-9]*, errno = 0"));
     EXPECT_TRUE(tvxsim::waitUntil([] { return tvxsim::logHas(64, "KDXLMR07: Started WaitTvxKrnShutdownThread"); }));
 }
 
@@ -230,7 +231,7 @@ TEST_F(DriverCoreLifecycle, AFullStartAndEndLogsExactlyTheseLines) {
 
     const auto lines = tvxsim::logEntries();
     ASSERT_FALSE(lines.empty());
-    EXPECT_THAT(lines[0].text, MatchesRegex(kVersionLine));
+    EXPECT_THAT(lines[0].text, MatchesFullRegex(kVersionLine));
     std::vector<tvxsim::LogLine> rest(lines.begin() + 1, lines.end());
     const std::string bin = binDir();
     const std::vector<tvxsim::LogLine> expected = {
@@ -271,14 +272,14 @@ TEST_F(DriverCoreLifecycle, AFullStartAndEndLogsExactlyTheseLines) {
     std::vector<tvxsim::LogLine> head(rest.begin(), rest.begin() + static_cast<long>(expected.size()));
     // The library's own version numbers are the stand-in's; only their form is fixed.
     for (std::size_t i : {expected.size() - 2, expected.size() - 1}) {
-        EXPECT_THAT(head[i].text, MatchesRegex(".* [0-9]+\\.[0-9]+\\.[0-9]{3}"));
+        EXPECT_THAT(head[i].text, MatchesFullRegex(".* [0-9]+\\.[0-9]+\\.[0-9]{3}"));
         head[i].text = expected[i].text;
     }
     EXPECT_EQ(head, expected);
     std::vector<tvxsim::LogLine> tail(rest.begin() + static_cast<long>(expected.size()), rest.end());
     ASSERT_EQ(tail.size(), 8u) << ::testing::PrintToString(texts(tail));
     EXPECT_EQ(tail[0].level, 64);
-    EXPECT_THAT(tail[0].text, MatchesRegex("KDXLMR18: _beginthread\\(\\); rc = [1-9][0-9]*, errno = 0"));
+    EXPECT_THAT(tail[0].text, MatchesFullRegex("KDXLMR18: _beginthread\\(\\); rc = [1-9][0-9]*, errno = 0"));
     tail.erase(tail.begin());
     EXPECT_THAT(tail, ElementsAre(tvxsim::LogLine{64, "KDXLMR18: Started WaitTvxKrnShutdownThread"},
                                   tvxsim::LogLine{32, "KDXLMR18: Calling EndKdx()"},
