@@ -1,13 +1,16 @@
 // Finding a channel by its reference character, and the registry key the library search uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "driver/core/config_loader.h"
 #include "driver/core/driver_context.h"
 #include "driver/core/library_loader.h"
 #include "driver/core/registry_key.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 #include "tests/support/driver_test_support.h"
 
@@ -152,7 +155,10 @@ TEST(DriverCoreLibraryPath, OneSeparatorBetweenDirectoryAndFile) {
         {".\\vekt", "./vekt/VektDll.Dll"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(kdx::libraryPath(c.directory, "VektDll.Dll"), c.path) << c.directory;
+        // The expected paths are written with '/'; the loader joins with the platform's own.
+        std::string expected = c.path;
+        std::replace(expected.begin(), expected.end(), '/', platform::kPathSeparator);
+        EXPECT_EQ(kdx::libraryPath(c.directory, "VektDll.Dll"), expected) << c.directory;
     }
 }
 
