@@ -1,6 +1,7 @@
 // A plug-in loaded where no host kernel can be found: it logs nothing, answers what it can and
 // refuses what needs the kernel. This program does not load the kernel, and the plug-in is a
-// copy in a directory without one.
+// copy in a directory without one (on Windows the program too: a bare name is looked for in
+// the program's own directory first).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
