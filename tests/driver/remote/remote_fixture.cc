@@ -1,4 +1,5 @@
 #include "remote_fixture.h"
+#include "platform/clock.h"
 #include "tests/support/broken_down_time.h"
 
 namespace kdxtest {
@@ -79,7 +80,7 @@ HostDriver &RemoteTest::startOnVariant(std::uint32_t number, const std::string &
 
 std::int64_t RemoteTest::localSeconds(int year, int month, int day, int hour, int minute, int second) {
     std::tm broken = brokenDown(year, month, day, hour, minute, second);
-    return static_cast<std::int64_t>(std::mktime(&broken));
+    return platform::makeTime(broken);
 }
 
 } // namespace kdxtest

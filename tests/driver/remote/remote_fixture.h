@@ -54,7 +54,8 @@ protected:
     // A started instance whose library is a variant that lacks a function.
     HostDriver &startOnVariant(std::uint32_t number, const std::string &variant);
 
-    // mktime of a local time, as the records mean it.
+    // The seconds of a local time, as the records mean it (the platform's conversion: the C
+    // library's mktime refuses times before 1970 on Windows).
     static std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second);
 };
 

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "plc_fixture.h"
+#include "platform/clock.h"
 #include "tests/support/broken_down_time.h"
 
 namespace plctest {
@@ -11,7 +12,7 @@ int fullYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 + 
 
 std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
     std::tm broken = kdxtest::brokenDown(year, month, day, hour, minute, second);
-    return static_cast<std::int64_t>(std::mktime(&broken));
+    return platform::makeTime(broken);
 }
 
 std::int64_t secondsOf(const ClockRecord &clock) {
