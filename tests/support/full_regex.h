@@ -13,4 +13,4 @@ MATCHER_P(MatchesFullRegex, pattern, std::string("matches regular expression \""
     return std::regex_match(std::string(arg), std::regex(pattern));
 }
 
-}  // namespace kdxtest
+} // namespace kdxtest

@@ -68,9 +68,10 @@ TEST_F(DriverCoreLibraryLoader, InitializesFromTheNamedDirectoryAndComesBack) {
     const auto lines = logTextsOf(kDriver);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "KDXLMR41: Driver will use VektDll libraries from " + kdxtest::binDir());
-    EXPECT_THAT(lines[1], kdxtest::MatchesFullRegex("KDXLMR41: Initialize\\(\\) VektDll Version is: [0-9]+\\.[0-9]+\\.[0-9]{3}"));
-    EXPECT_THAT(lines[2],
-                kdxtest::MatchesFullRegex("KDXLMR41: Initialize\\(\\) VektDll TMX Driver Version is [0-9]+\\.[0-9]+\\.[0-9]{3}"));
+    EXPECT_THAT(lines[1],
+                kdxtest::MatchesFullRegex("KDXLMR41: Initialize\\(\\) VektDll Version is: [0-9]+\\.[0-9]+\\.[0-9]{3}"));
+    EXPECT_THAT(lines[2], kdxtest::MatchesFullRegex(
+                              "KDXLMR41: Initialize\\(\\) VektDll TMX Driver Version is [0-9]+\\.[0-9]+\\.[0-9]{3}"));
 }
 
 TEST_F(DriverCoreLibraryLoader, FailedInitializeLeavesNothingLoadedAndTheDirectoryAsItWas) {

@@ -8,10 +8,10 @@
 namespace kdxtest {
 namespace {
 
+using kdxtest::MatchesFullRegex;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using kdxtest::MatchesFullRegex;
 
 constexpr const char *kVersionLine =
     "KDXLMR: Version compiled on [A-Z][a-z][a-z] [ 123][0-9] [0-9]{4} at time [0-9]{2}:[0-9]{2}:[0-9]{2}";
