@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/clock.h"
 #include "plc_fixture.h"
 
 namespace plctest {
@@ -142,7 +143,7 @@ TEST_F(TimeStampTest, AnEventWithoutATimeTakesTheControllersClock) {
     broken.tm_mday = 2;
     broken.tm_hour = 12;
     broken.tm_isdst = -1;
-    const std::int64_t noon = static_cast<std::int64_t>(std::mktime(&broken));
+    const std::int64_t noon = platform::makeTime(broken);
     ASSERT_EQ(sim_->setClockOffset("Press", noon - static_cast<std::int64_t>(std::time(nullptr))), TMXSIM_OK);
     ASSERT_EQ(sim_->appendTimeStampNow("Press", kRing, 'T', 9, 5), TMXSIM_OK);
     const std::vector<std::uint32_t> record = items(8, 4);
