@@ -10,10 +10,11 @@ wineserver=${WINESERVER:-wineserver}
 (
   flock 9
   # Exit status 0: no server was running, this call started one (it stays 10 s after its last
-  # program), and the services come up now.
+  # program), and wineboot brings every service and the desktop up now, before any test program
+  # could start one of them on its own.
   # (Nor may they hold the lock: they do not inherit its descriptor.)
   if "$wineserver" -p10 </dev/null >/dev/null 2>&1 9>&-; then
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+    "$wine" wineboot </dev/null >/dev/null 2>&1 9>&-
   fi
 ) 9>"$WINEPREFIX/.kdx-server.lock"
 exec "$wine" "$@"
