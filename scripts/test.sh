@@ -27,9 +27,10 @@ if [ "${KDX_TEST_QUICK:-0}" != 1 ]; then
     scripts/package.sh --no-build --output build/win32/package --check tests/scripts/package_contents.txt
     pending=$(grep -v -e '^#' -e '^$' tests/win32_pending.txt | paste -sd'|' -)
     status=0
-    # A test that fails is run once more, and both runs are in the log: under load a test program
-    # was seen to crash once at its exit, after all its tests had passed (cause not found yet).
-    ctest --preset win32 --repeat until-pass:2 ${pending:+-E "^(${pending})"} || status=$?
+    # A test that fails or outlasts its time is run once more, and both runs are in the log: under
+    # load a test program was seen, now and then, to crash or never end at its exit after all its
+    # tests had passed, one thread waiting on Wine's server (cause not found yet).
+    ctest --preset win32 --timeout 120 --repeat until-pass:2 ${pending:+-E "^(${pending})"} || status=$?
     # Wine's server for the build's prefix goes with the run.
     WINEPREFIX="$PWD/build/win32/wineprefix" wineserver -k 2>/dev/null || true
     [ "$status" -eq 0 ]
