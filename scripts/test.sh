@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the 32-bit check of the contract records, the normal
-# build (warnings are errors), the AddressSanitizer + UndefinedBehaviorSanitizer build and the
-# ThreadSanitizer build (whose tests include the stress program's short form, stress_short).
-# Then the 32-bit Windows build (MinGW-w64), its package's file list, and its tests under Wine
-# less those listed in tests/win32_pending.txt; KDX_TEST_WIN32=0 leaves them out.
-# KDX_TEST_QUICK=1 runs the normal build only.
+# Builds everything and runs every test: the sources' layout against .clang-format, the 32-bit
+# check of the contract records, the normal build (warnings are errors), the AddressSanitizer +
+# UndefinedBehaviorSanitizer build and the ThreadSanitizer build (whose tests include the stress
+# program's short form, stress_short). Then the 32-bit Windows build (MinGW-w64), its package's
+# file list, and its tests under Wine less those listed in tests/win32_pending.txt;
+# KDX_TEST_WIN32=0 leaves them out.
+# KDX_TEST_QUICK=1 runs the layout check and the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -15,6 +16,7 @@ run_preset() {
   ctest --preset "$1"
 }
 
+scripts/format.sh --check
 scripts/check-contracts-32.sh
 run_preset ci
 if [ "${KDX_TEST_QUICK:-0}" != 1 ]; then
