@@ -71,13 +71,11 @@ void BenchHost::loadPlant(const std::string &text) const {
 
 void BenchHost::resetKernel() const { TvxSimReset(); }
 
-std::int32_t BenchHost::kdxMain(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber,
-                                void *data) const {
+std::int32_t BenchHost::kdxMain(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber, void *data) const {
     return plugin_.call(command, driver, driverNumber, data);
 }
 
-Driver::Driver(std::uint32_t number)
-    : number_(number), memory_((BenchHost::instance().driverObjectSize_ + 7) / 8, 0) {}
+Driver::Driver(std::uint32_t number) : number_(number), memory_((BenchHost::instance().driverObjectSize_ + 7) / 8, 0) {}
 
 Driver::~Driver() { end(); }
 
@@ -106,8 +104,8 @@ std::int32_t Driver::check(const std::string &address, std::uint8_t dataType, Ta
     record.addressText = address.c_str();
     record.dataType = dataType;
     record.blockSize = blockSize;
-    const std::int32_t result = BenchHost::instance().kdxMain(blockSize > 1 ? KDX_BLOCK_PARSE : KDX_PARSE_ADDRESS,
-                                                              object(), number_, &record);
+    const std::int32_t result =
+        BenchHost::instance().kdxMain(blockSize > 1 ? KDX_BLOCK_PARSE : KDX_PARSE_ADDRESS, object(), number_, &record);
     tag = record.tag;
     return result;
 }
@@ -150,21 +148,52 @@ DirectChannel::DirectChannel(std::uint16_t port, std::int16_t device, std::uint1
 
 DirectChannel::~DirectChannel() {
     if (const auto disconnect = platform::findFunction<TmxDisconnectChannelFunction>(BenchHost::instance().library(),
-                                                                                      "TmxDisconnectChannel"))
+                                                                                     "TmxDisconnectChannel"))
         disconnect(handle, 0, 0);
 }
 
 std::string fullConfiguration(int channels) {
     static const char *const keys[][2] = {
-        {"Comment", "Press line %d"}, {"Ref", ""}, {"Port", "TMX_COM"}, {"Device", "1"}, {"PguMode", "0"},
-        {"OlanMode", "TMX_DATA"}, {"Protocol", "TMX_OLAN"}, {"BaudRate", "19200"}, {"TsDelay", "0"},
-        {"TnDelay", "1"}, {"Timeout", "200"}, {"BreakLen", "4"}, {"UartFifoLen", "0"}, {"DontClose", "0"},
-        {"Channel", "Olan"}, {"Section", ""}, {"ModeToTry", "TMX_MODEDATA"}, {"Cpu", "0"},
-        {"OlanStation", "%d"}, {"FdlStation", "1"}, {"AutoStation", "0"}, {"Retry", "3"}, {"DeviceName", ""},
-        {"UseModem", "0"}, {"AutoAnswer", "0"}, {"PhoneNumber", ""}, {"CountryCode", "0"}, {"AreaCode", "0"},
-        {"Location", ""}, {"UseDialing", "0"}, {"DialRetry", "0"}, {"Dovo", "0"}, {"IpAddress", "0.0.0.0"},
-        {"TcpPort", "5050"}, {"ModemSample", "IN_MONITOR"}, {"ModemClockSync", "NEVER"},
-        {"ModemIncomingCallSample", "NO"}, {"SrcSap", "12"}, {"DstSap", "10"}, {"BDstSap", "11"},
+        {"Comment", "Press line %d"},
+        {"Ref", ""},
+        {"Port", "TMX_COM"},
+        {"Device", "1"},
+        {"PguMode", "0"},
+        {"OlanMode", "TMX_DATA"},
+        {"Protocol", "TMX_OLAN"},
+        {"BaudRate", "19200"},
+        {"TsDelay", "0"},
+        {"TnDelay", "1"},
+        {"Timeout", "200"},
+        {"BreakLen", "4"},
+        {"UartFifoLen", "0"},
+        {"DontClose", "0"},
+        {"Channel", "Olan"},
+        {"Section", ""},
+        {"ModeToTry", "TMX_MODEDATA"},
+        {"Cpu", "0"},
+        {"OlanStation", "%d"},
+        {"FdlStation", "1"},
+        {"AutoStation", "0"},
+        {"Retry", "3"},
+        {"DeviceName", ""},
+        {"UseModem", "0"},
+        {"AutoAnswer", "0"},
+        {"PhoneNumber", ""},
+        {"CountryCode", "0"},
+        {"AreaCode", "0"},
+        {"Location", ""},
+        {"UseDialing", "0"},
+        {"DialRetry", "0"},
+        {"Dovo", "0"},
+        {"IpAddress", "0.0.0.0"},
+        {"TcpPort", "5050"},
+        {"ModemSample", "IN_MONITOR"},
+        {"ModemClockSync", "NEVER"},
+        {"ModemIncomingCallSample", "NO"},
+        {"SrcSap", "12"},
+        {"DstSap", "10"},
+        {"BDstSap", "11"},
     };
     std::string text = "[General]\r\n";
     char line[160];

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSmall = 10000;
 constexpr int kLarge = 100000;
-constexpr int kCycles = 3;       // the best of them counts
+constexpr int kCycles = 3; // the best of them counts
 constexpr int kSingleReads = 20000;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -66,9 +66,9 @@ private:
 struct Costs {
     double preparePerTag = 0; // seconds
     double cyclePerTag = 0;
-    double readPerTag = 0;    // the cycle's reads alone
-    double drawPerTag = 0;    // the table alone
-    double singleRead = 0;    // one read of one tag
+    double readPerTag = 0; // the cycle's reads alone
+    double drawPerTag = 0; // the table alone
+    double singleRead = 0; // one read of one tag
 };
 
 Costs measure(int tags) {

@@ -137,8 +137,8 @@ void BM_DrainTimeStampBuffer(benchmark::State &state) {
         BenchHost &host = BenchHost::instance();
         host.resetKernel();
         host.writeFile("KDXLMR01.INT", "[General]\r\n[Ch001]\r\nPort=TMX_COM\r\nDevice=1\r\nOlanStation=1\r\n");
-        host.loadPlant("[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\nTimeStamps20=" +
-                       std::to_string(kRingSize) + "\n");
+        host.loadPlant(
+            "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\nTimeStamps20=" + std::to_string(kRingSize) + "\n");
         defineEventGates(state.range(0));
         Driver driver;
         if (driver.coldStart() != 0) throw std::runtime_error("cold start failed");
@@ -157,32 +157,31 @@ void BM_DrainTimeStampBuffer(benchmark::State &state) {
             std::snprintf(address, sizeof address, "001R%04d", gate);
             addresses.emplace_back(address);
         }
-        sideBySide(
-            state,
-            {"drain",
-             [&] {
-                 if (driver.read(reader.record) != 0) throw std::runtime_error("time-stamp read failed");
-             }},
-            {"kernelcalls",
-             [&] {
-                 for (int k = 0; k < records; ++k) {
-                     std::uint32_t gate = 0;
-                     if (TvxGetGateIdByAddressStr(client, 1, addresses[static_cast<std::size_t>(k % kEventGates)].c_str(),
-                                                  &gate) != TVX_OK)
-                         throw std::runtime_error("event gate not found");
-                     double value = 0;
-                     TvxCook(client, gate, static_cast<std::uint32_t>(k), &value);
-                     if (TvxPutGateVal(client, gate, 2, value, seconds, kEventTime.millisecond) != TVX_OK)
-                         throw std::runtime_error("event gate not stored");
-                     platform::sleepMs(0);
-                 }
-             }},
-            1,
-            [&] {
-                const auto header = host.plant().timeStampHeader("Press", kRingBlock);
-                if (header && (*header)[2] == (*header)[3]) records = fillRing(host.plant());
-                TvxSimClearLog();
-            });
+        sideBySide(state,
+                   {"drain",
+                    [&] {
+                        if (driver.read(reader.record) != 0) throw std::runtime_error("time-stamp read failed");
+                    }},
+                   {"kernelcalls",
+                    [&] {
+                        for (int k = 0; k < records; ++k) {
+                            std::uint32_t gate = 0;
+                            if (TvxGetGateIdByAddressStr(client, 1,
+                                                         addresses[static_cast<std::size_t>(k % kEventGates)].c_str(),
+                                                         &gate) != TVX_OK)
+                                throw std::runtime_error("event gate not found");
+                            double value = 0;
+                            TvxCook(client, gate, static_cast<std::uint32_t>(k), &value);
+                            if (TvxPutGateVal(client, gate, 2, value, seconds, kEventTime.millisecond) != TVX_OK)
+                                throw std::runtime_error("event gate not stored");
+                            platform::sleepMs(0);
+                        }
+                    }},
+                   1, [&] {
+                       const auto header = host.plant().timeStampHeader("Press", kRingBlock);
+                       if (header && (*header)[2] == (*header)[3]) records = fillRing(host.plant());
+                       TvxSimClearLog();
+                   });
         state.counters["records"] = records;
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());

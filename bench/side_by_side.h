@@ -12,8 +12,8 @@
 namespace kdxbench {
 
 struct Variant {
-    std::string name;              // counter name prefix
-    std::function<void()> run;     // one operation
+    std::string name;          // counter name prefix
+    std::function<void()> run; // one operation
 };
 
 // `between`, when given, runs untimed after each batch of the first and of the second variant

@@ -37,25 +37,23 @@ void BM_ColdStart256Channels(benchmark::State &state) {
         host.loadPlant("[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n");
         const std::string file = host.workDirectory() + "/KDXLMR01.INT";
         Driver driver;
-        sideBySide(
-            state,
-            {"coldstart",
-             [&] {
-                 platform::flushProfileCache();
-                 if (driver.coldStart() != 0) throw std::runtime_error("cold start failed");
-             }},
-            {"plainparse",
-             [&] {
-                 platform::flushProfileCache();
-                 benchmark::DoNotOptimize(plainParse(file));
-             }},
-            1,
-            [&] {
-                // The end and the client's removal are not part of a start; the kernel's log
-                // is emptied so that it does not grow from run to run.
-                driver.end();
-                host.resetKernel();
-            });
+        sideBySide(state,
+                   {"coldstart",
+                    [&] {
+                        platform::flushProfileCache();
+                        if (driver.coldStart() != 0) throw std::runtime_error("cold start failed");
+                    }},
+                   {"plainparse",
+                    [&] {
+                        platform::flushProfileCache();
+                        benchmark::DoNotOptimize(plainParse(file));
+                    }},
+                   1, [&] {
+                       // The end and the client's removal are not part of a start; the kernel's log
+                       // is emptied so that it does not grow from run to run.
+                       driver.end();
+                       host.resetKernel();
+                   });
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());
     }

@@ -13,17 +13,13 @@
 
 extern "C" {
 
-VEKTCOM_MEMBER CComCounter *VektComMsvcCounterConstruct(CComCounter *self) {
-    return new (self) CComCounter();
-}
+VEKTCOM_MEMBER CComCounter *VektComMsvcCounterConstruct(CComCounter *self) { return new (self) CComCounter(); }
 
 VEKTCOM_MEMBER CComCounter *VektComMsvcCounterAssign(CComCounter *self, const CComCounter *other) {
     return &(*self = *other);
 }
 
-VEKTCOM_MEMBER unsigned long VektComMsvcCounterGetTickCount(CComCounter *self) {
-    return self->GetTickCount();
-}
+VEKTCOM_MEMBER unsigned long VektComMsvcCounterGetTickCount(CComCounter *self) { return self->GetTickCount(); }
 
 VEKTCOM_MEMBER CComTimeout *VektComMsvcTimeoutConstruct(CComTimeout *self, unsigned long duration) {
     return new (self) CComTimeout(duration);
@@ -33,12 +29,8 @@ VEKTCOM_MEMBER CComTimeout *VektComMsvcTimeoutAssign(CComTimeout *self, const CC
     return &(*self = *other);
 }
 
-VEKTCOM_MEMBER void VektComMsvcTimeoutRestart(CComTimeout *self, unsigned long duration) {
-    self->Restart(duration);
-}
+VEKTCOM_MEMBER void VektComMsvcTimeoutRestart(CComTimeout *self, unsigned long duration) { self->Restart(duration); }
 
-VEKTCOM_MEMBER unsigned long VektComMsvcTimeoutRemainder(const CComTimeout *self) {
-    return self->Remainder();
-}
+VEKTCOM_MEMBER unsigned long VektComMsvcTimeoutRemainder(const CComTimeout *self) { return self->Remainder(); }
 
 } // extern "C"

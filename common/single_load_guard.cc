@@ -36,9 +36,7 @@ std::string mapName() {
     return name != nullptr && name[0] != '\0' ? std::string(name) : std::string(kMemoryMapName);
 }
 
-void ownPath(char (&path)[kPathSize]) {
-    copyText(path, sizeof path, platform::modulePath(&g_localLastTick).c_str());
-}
+void ownPath(char (&path)[kPathSize]) { copyText(path, sizeof path, platform::modulePath(&g_localLastTick).c_str()); }
 
 void copyText(char *field, std::size_t size, const char *text) {
     std::size_t length = std::strlen(text);
@@ -55,8 +53,7 @@ int refuse(const char *text) {
 int refuseSecondCopy(const char *loaded, const char *own) {
     // Two long paths do not fit: the text is cut at 511 characters.
     char text[512];
-    if (std::snprintf(text, sizeof text,
-                      "Try to load another VektCom.Dll\nLoaded is :\n%s\nLoading    :\n%s", loaded,
+    if (std::snprintf(text, sizeof text, "Try to load another VektCom.Dll\nLoaded is :\n%s\nLoading    :\n%s", loaded,
                       own) < 0) {
         text[0] = '\0';
     }
@@ -68,8 +65,7 @@ void useLastTickWord(std::uint32_t *word) {
         // The process's own word takes over, continuing from the shared value.
         std::uint32_t *shared = g_lastTick.load(std::memory_order_acquire);
         std::atomic_ref<std::uint32_t>(g_localLastTick)
-            .store(std::atomic_ref<std::uint32_t>(*shared).load(std::memory_order_relaxed),
-                   std::memory_order_relaxed);
+            .store(std::atomic_ref<std::uint32_t>(*shared).load(std::memory_order_relaxed), std::memory_order_relaxed);
         word = &g_localLastTick;
     }
     g_lastTick.store(word, std::memory_order_release);

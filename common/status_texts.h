@@ -101,8 +101,7 @@ inline std::string_view statusStringResource(int id) {
 
 // The text of status `code`: its own entry, else the unknown-code text with the code.
 inline std::string statusText(std::int32_t code) {
-    if (code >= 0 && code <= kLastStatusWithText)
-        return std::string(kStatusTexts[static_cast<std::size_t>(code)]);
+    if (code >= 0 && code <= kLastStatusWithText) return std::string(kStatusTexts[static_cast<std::size_t>(code)]);
     char text[64];
     std::snprintf(text, sizeof text, "Unknown error #%d.", static_cast<int>(code));
     return text;

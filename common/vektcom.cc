@@ -58,8 +58,7 @@ CComCounter &CComCounter::operator=(const CComCounter &other) {
 
 unsigned long CComCounter::GetTickCount() {
     if (available == 0 || frequency <= 0) return platform::tickCountMs();
-    return ComCountToMilliseconds(platform::highResolutionCounter(),
-                                  static_cast<std::uint64_t>(frequency));
+    return ComCountToMilliseconds(platform::highResolutionCounter(), static_cast<std::uint64_t>(frequency));
 }
 
 CComTimeout::CComTimeout(unsigned long duration)
@@ -83,9 +82,7 @@ unsigned long CComTimeout::Remainder() const {
 
 extern "C" {
 
-std::uint32_t ComGetTickCount(void) {
-    return static_cast<std::uint32_t>(vektcom::g_counter.GetTickCount());
-}
+std::uint32_t ComGetTickCount(void) { return static_cast<std::uint32_t>(vektcom::g_counter.GetTickCount()); }
 
 void ComTickDelay(std::uint32_t milliseconds) {
     if (milliseconds == 0) return;
@@ -104,8 +101,7 @@ std::uint32_t ComGetTickCountFromLastCall(std::uint32_t *currentTick) {
     std::atomic_ref<std::uint32_t> lastTick(*vektcom::lastTickWord());
     std::uint32_t last = lastTick.load(std::memory_order_acquire);
     std::uint32_t now = ComGetTickCount();
-    while (!lastTick.compare_exchange_weak(last, now, std::memory_order_acq_rel,
-                                           std::memory_order_acquire)) {
+    while (!lastTick.compare_exchange_weak(last, now, std::memory_order_acq_rel, std::memory_order_acquire)) {
         now = ComGetTickCount();
     }
     if (currentTick != nullptr) *currentTick = now;
@@ -134,18 +130,14 @@ int ComDllMessageBox(const char *caption, const char *text) {
     return 1; // OK
 }
 
-void ComSetMessageBoxHandler(ComMessageBoxHandler handler) {
-    vektcom::g_messageBoxHandler.store(handler);
-}
+void ComSetMessageBoxHandler(ComMessageBoxHandler handler) { vektcom::g_messageBoxHandler.store(handler); }
 
 int ComLoadString(unsigned id, char *buffer, int size) {
     if (buffer == nullptr || size <= 0) return 0;
-    const std::string_view text = id <= static_cast<unsigned>(INT32_MAX)
-                                      ? vekt::statusStringResource(static_cast<int>(id))
-                                      : std::string_view();
-    const std::size_t length = text.size() < static_cast<std::size_t>(size - 1)
-                                   ? text.size()
-                                   : static_cast<std::size_t>(size - 1);
+    const std::string_view text =
+        id <= static_cast<unsigned>(INT32_MAX) ? vekt::statusStringResource(static_cast<int>(id)) : std::string_view();
+    const std::size_t length =
+        text.size() < static_cast<std::size_t>(size - 1) ? text.size() : static_cast<std::size_t>(size - 1);
     if (length != 0) std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return static_cast<int>(length);

@@ -97,9 +97,7 @@ VEKTCOM_API void ComSetMessageBoxHandler(ComMessageBoxHandler handler);
 }
 
 // Elapsed milliseconds from tick a to tick b; one less across the counter's wrap.
-inline uint32_t ComElapsed(uint32_t a, uint32_t b) {
-    return b >= a ? b - a : b - a - 1u;
-}
+inline uint32_t ComElapsed(uint32_t a, uint32_t b) { return b >= a ? b - a : b - a - 1u; }
 
 // Milliseconds of a counter value at `frequency` counts per second, low 32 bits. Whole seconds
 // and the remainder are scaled apart: counter × 1000 in 64 bits overflows after about 106 days
@@ -108,8 +106,7 @@ inline uint32_t ComCountToMilliseconds(uint64_t counter, uint64_t frequency) {
     if (frequency == 0) return 0;
     const uint64_t seconds = counter / frequency;
     const uint64_t rest = counter % frequency; // < frequency
-    uint64_t restMs = frequency <= UINT64_MAX / 1000u ? rest * 1000u / frequency
-                                                             : rest / (frequency / 1000u);
+    uint64_t restMs = frequency <= UINT64_MAX / 1000u ? rest * 1000u / frequency : rest / (frequency / 1000u);
     if (restMs > 999u) restMs = 999u; // the coarse path may round up to a whole second
     // Only the low 32 bits are kept, so seconds × 1000 may wrap in 64 bits harmlessly.
     return static_cast<uint32_t>(seconds * 1000u + restMs);

@@ -11,16 +11,11 @@ constexpr int kTightTitleMargin = 6;
 } // namespace
 
 const CChannelList::ColumnSpec CChannelList::kColumns[cfg::kColumnCount] = {
-    {"Channel", Qt::AlignHCenter, 55},
-    {"Ref", Qt::AlignHCenter, 33},
-    {"Olan Station", Qt::AlignRight, 55},
-    {"Profi-Olan Station", Qt::AlignRight, 48},
-    {"Port/Type", Qt::AlignHCenter, 65},
-    {"Com", Qt::AlignHCenter, 36},
-    {"Baud [bps]", Qt::AlignHCenter, 68},
-    {"Phone Number", Qt::AlignHCenter, 105},
-    {"IP Address", Qt::AlignHCenter, 98},
-    {"Comment", Qt::AlignLeft, 110},
+    {"Channel", Qt::AlignHCenter, 55},    {"Ref", Qt::AlignHCenter, 33},
+    {"Olan Station", Qt::AlignRight, 55}, {"Profi-Olan Station", Qt::AlignRight, 48},
+    {"Port/Type", Qt::AlignHCenter, 65},  {"Com", Qt::AlignHCenter, 36},
+    {"Baud [bps]", Qt::AlignHCenter, 68}, {"Phone Number", Qt::AlignHCenter, 105},
+    {"IP Address", Qt::AlignHCenter, 98}, {"Comment", Qt::AlignLeft, 110},
 };
 
 CChannelList::CChannelList(QWidget *parent) : QTreeWidget(parent) {

@@ -31,7 +31,8 @@ void setUpReport(QTreeWidget *list, std::initializer_list<ColumnSpec> columns) {
         const QString title = QString::fromLatin1(column.title);
         list->headerItem()->setText(index, title);
         list->headerItem()->setTextAlignment(index, Qt::AlignLeft | Qt::AlignVCenter);
-        list->setColumnWidth(index, std::max(column.width, list->header()->fontMetrics().horizontalAdvance(title) + 14));
+        list->setColumnWidth(index,
+                             std::max(column.width, list->header()->fontMetrics().horizontalAdvance(title) + 14));
         ++index;
     }
     list->header()->setSectionsClickable(false);
@@ -48,8 +49,8 @@ CTestConnectionDlg::CTestConnectionDlg(const TmxChannelSetup &setup, const cfg::
     : QDialog(parent), m_ui(std::make_unique<Ui::CTestConnectionDlg>()), m_setup(setup), m_library(library) {
     m_ui->setupUi(this);
     m_ui->banner->setTitle(QStringLiteral("Test of connection..."));
-    m_ui->banner->setDescription(QStringLiteral(
-        "Here you can see if defined connection is valid and if there is comunication beatween plc."));
+    m_ui->banner->setDescription(
+        QStringLiteral("Here you can see if defined connection is valid and if there is comunication beatween plc."));
     m_ui->banner->setIcon(cfg::resourcePixmap(cfg::kIconProgram));
     setUpReport(m_ui->results, {{"Function", 230}, {"Return", 100}});
     m_ui->runButton->setToolTip(QStringLiteral("Connect, read the CPU status and the clock, disconnect"));

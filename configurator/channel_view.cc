@@ -30,12 +30,8 @@ struct ExampleRow {
 };
 
 constexpr ExampleRow kExampleRows[] = {
-    {"Register 23", "R", 23, -1},
-    {"Input 16", "I", 16, -1},
-    {"Output 64", "O", 64, -1},
-    {"Float register 3253", "E", 3253, -1},
-    {"Flag 500", "F", 500, -1},
-    {"Data block 4001, element 10", "B", 4001, 10},
+    {"Register 23", "R", 23, -1},           {"Input 16", "I", 16, -1},  {"Output 64", "O", 64, -1},
+    {"Float register 3253", "E", 3253, -1}, {"Flag 500", "F", 500, -1}, {"Data block 4001, element 10", "B", 4001, 10},
 };
 
 } // namespace
@@ -75,17 +71,31 @@ RowTexts channelRow(int number, const ConfigChannel &channel) {
         row[ColumnPhoneNumber] = std::string(setup.phoneNumber, strnlen(setup.phoneNumber, sizeof setup.phoneNumber));
         row[ColumnOlanStation] = station;
         break;
-    case TMX_RAS: row[ColumnPort] = "RAS"; row[ColumnOlanStation] = station; break;
-    case TMX_PC104: row[ColumnPort] = "PC104"; row[ColumnOlanStation] = station; break;
-    case TMX_DOVO: row[ColumnPort] = "Dovo"; row[ColumnOlanStation] = station; break;
-    case TMX_SOCKET: row[ColumnPort] = "Socket"; row[ColumnOlanStation] = station; break;
-    case TMX_PROFI_OLAN: row[ColumnPort] = "Profi-Olan"; row[ColumnOlanStation] = station; break;
+    case TMX_RAS:
+        row[ColumnPort] = "RAS";
+        row[ColumnOlanStation] = station;
+        break;
+    case TMX_PC104:
+        row[ColumnPort] = "PC104";
+        row[ColumnOlanStation] = station;
+        break;
+    case TMX_DOVO:
+        row[ColumnPort] = "Dovo";
+        row[ColumnOlanStation] = station;
+        break;
+    case TMX_SOCKET:
+        row[ColumnPort] = "Socket";
+        row[ColumnOlanStation] = station;
+        break;
+    case TMX_PROFI_OLAN:
+        row[ColumnPort] = "Profi-Olan";
+        row[ColumnOlanStation] = station;
+        break;
     case TMX_OLAN_USB:
         row[ColumnPort] = "USB";
         if (!pgu) row[ColumnOlanStation] = station;
         break;
-    default:
-        break;
+    default: break;
     }
     if (setup.port == TMX_SOCKET || setup.port == TMX_PROFI_OLAN) row[ColumnIpAddress] = dottedAddress(setup.ipAddress);
     row[ColumnComment] = channel.comment();
@@ -101,16 +111,14 @@ std::string exampleMarkup(const ConfigurationDocument &document, int number) {
     } else {
         std::snprintf(channelPart, sizeof channelPart, "<font color=\"red\">%03d</font>", number);
     }
-    const char *resource = document.longAddressing()
-                               ? "<font color=\"blue\">R</font><font color=\"green\">00100</font>"
-                               : "<font color=\"blue\">R</font><font color=\"green\">0100</font>";
+    const char *resource = document.longAddressing() ? "<font color=\"blue\">R</font><font color=\"green\">00100</font>"
+                                                     : "<font color=\"blue\">R</font><font color=\"green\">0100</font>";
     return std::string(channelPart) + resource;
 }
 
 std::vector<AddressExample> addressExamples(const ConfigurationDocument &document, int number) {
-    const std::string channel = document.singleReferenceChar()
-                                    ? referenceText(document.channel(number).referenceChar())
-                                    : channelText(number);
+    const std::string channel =
+        document.singleReferenceChar() ? referenceText(document.channel(number).referenceChar()) : channelText(number);
     std::vector<AddressExample> examples;
     for (const ExampleRow &row : kExampleRows) {
         char digits[32];

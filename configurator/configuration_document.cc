@@ -120,7 +120,8 @@ void ConfigChannel::setDefaultModemOptions() {
 
 std::string ConfigChannel::comment() const {
     const void *end = std::memchr(m_record.comment, '\0', sizeof m_record.comment);
-    const std::size_t length = end != nullptr ? static_cast<const char *>(end) - m_record.comment : sizeof m_record.comment;
+    const std::size_t length =
+        end != nullptr ? static_cast<const char *>(end) - m_record.comment : sizeof m_record.comment;
     return std::string(m_record.comment, length);
 }
 

@@ -35,7 +35,7 @@ inline constexpr char kNoFreeReference = static_cast<char>(0xFF);
 struct ErrorCodeEntry {
     std::int32_t code = 0;
     std::int32_t errorClass = 0;
-    std::string_view name;        // the key in "Errors"
+    std::string_view name; // the key in "Errors"
     std::string_view description;
 };
 using ErrorTable = std::vector<ErrorCodeEntry>;

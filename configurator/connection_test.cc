@@ -78,9 +78,7 @@ std::string clockText(const ClockRecord &clock) {
     return text;
 }
 
-std::string ConnectionTestStep::functionColumn() const {
-    return value.empty() ? function : function + ": " + value;
-}
+std::string ConnectionTestStep::functionColumn() const { return value.empty() ? function : function + ": " + value; }
 
 std::string ConnectionTestStep::returnColumn() const {
     if (!found) return "not in the library";
@@ -106,7 +104,8 @@ std::vector<ConnectionTestStep> runConnectionTest(const CommunicationLibrary &li
 
     if (!run.stopped()) readController(run, handle, setup);
     // An opened channel is closed again, stopped or not.
-    if (const auto disconnect = run.find<TmxDisconnectChannelFunction>("TmxDisconnectChannel", "TmxDisconnectChannel()")) {
+    if (const auto disconnect =
+            run.find<TmxDisconnectChannelFunction>("TmxDisconnectChannel", "TmxDisconnectChannel()")) {
         run.add(run.called("TmxDisconnectChannel()", disconnect(handle, 0, 0)));
     }
     return run.steps;

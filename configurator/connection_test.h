@@ -18,7 +18,7 @@ struct ConnectionTestStep {
     std::string value;    // what a successful read gave, shown after the name; else empty
     bool found = true;    // false: the library lacks the function (status and text are unset)
     std::int32_t status = 0;
-    std::string text;     // TmxMessage of the status
+    std::string text; // TmxMessage of the status
 
     // The list's two columns: "TmxRdStatus() CPU 0: 0x0001" and "0 Everything is OK.";
     // "not in the library" for a missing function.

@@ -91,11 +91,10 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->banner->setTitle(QStringLiteral("KeloDriverConfigurator 1, 3, 0, 145"));
     m_ui->banner->setDescription(QStringLiteral("Configuration of the Tarvix driver for TMX PLCs."));
     m_ui->banner->setIcon(cfg::resourcePixmap(cfg::kIconProgram));
-    m_ui->info->setText(QStringLiteral(
-        "<b>Kelo-Marten</b> TMX family of PLC's<br>"
-        "Driver KDXLMR for the Tarvix host, configuration file KDXLMRnn.INT<br>"
-        "Communication through the VektDll libraries, version 1.3.100 or later<br>"
-        "For support please contact your Kelo-Marten representative."));
+    m_ui->info->setText(QStringLiteral("<b>Kelo-Marten</b> TMX family of PLC's<br>"
+                                       "Driver KDXLMR for the Tarvix host, configuration file KDXLMRnn.INT<br>"
+                                       "Communication through the VektDll libraries, version 1.3.100 or later<br>"
+                                       "For support please contact your Kelo-Marten representative."));
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
     setFixedSize(sizeHint().expandedTo(QSize(460, 0)));
 }
@@ -121,9 +120,10 @@ CDirectoryDlg::CDirectoryDlg(QWidget *parent) : QDialog(parent), m_ui(std::make_
 
     m_choices = new QButtonGroup(this);
     m_choices->setExclusive(true);
-    for (QAbstractButton *choice : {static_cast<QAbstractButton *>(m_ui->version1x), static_cast<QAbstractButton *>(m_ui->version12),
-                                    static_cast<QAbstractButton *>(m_ui->version13), static_cast<QAbstractButton *>(m_ui->version14),
-                                    static_cast<QAbstractButton *>(m_ui->other)}) {
+    for (QAbstractButton *choice :
+         {static_cast<QAbstractButton *>(m_ui->version1x), static_cast<QAbstractButton *>(m_ui->version12),
+          static_cast<QAbstractButton *>(m_ui->version13), static_cast<QAbstractButton *>(m_ui->version14),
+          static_cast<QAbstractButton *>(m_ui->other)}) {
         m_choices->addButton(choice);
     }
 

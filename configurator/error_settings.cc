@@ -59,7 +59,8 @@ CStatusErrorsDlg::CStatusErrorsDlg(cfg::ErrorTable &table, QWidget *parent)
     list.addColumn(QStringLiteral("Description"), Qt::AlignLeft, 200);
     list.addColumn(QStringLiteral("Return value"), Qt::AlignLeft, 130);
     for (const cfg::ErrorCodeEntry &entry : m_table) {
-        const int row = list.addRow({latin1(entry.name), latin1(entry.description), latin1(cfg::errorClassName(entry.errorClass))});
+        const int row =
+            list.addRow({latin1(entry.name), latin1(entry.description), latin1(cfg::errorClassName(entry.errorClass))});
         list.setRowEditor(row, &createListOptionsEditor<CErrorComboBox>, kValueColumn);
         list.topLevelItem(row)->setToolTip(1, latin1(entry.description));
     }

@@ -240,7 +240,8 @@ void CConfiguratorDlg::buildRow(QTreeWidgetItem *row, int number) {
 
 void CConfiguratorDlg::setChannelButtons(bool enabled, bool modem) {
     Ui::CConfiguratorDlg &ui = *m_ui;
-    for (QPushButton *button : {ui.testButton, ui.removeButton, ui.modifyButton, ui.referenceButton, ui.commentButton}) {
+    for (QPushButton *button :
+         {ui.testButton, ui.removeButton, ui.modifyButton, ui.referenceButton, ui.commentButton}) {
         button->setEnabled(enabled);
     }
     ui.modemButton->setEnabled(enabled && modem);
@@ -297,9 +298,9 @@ void CConfiguratorDlg::onListClicked() {
 void CConfiguratorDlg::onAdd() {
     takeControls();
     if (m_document.FindFreeChannel() < 0) {
-        CPrompter::show(this,
-                        QStringLiteral("All 256 channels are defined.\nPlease remove a channel before adding another one."),
-                        CPrompter::Icon::Warning);
+        CPrompter::show(
+            this, QStringLiteral("All 256 channels are defined.\nPlease remove a channel before adding another one."),
+            CPrompter::Icon::Warning);
         return;
     }
     const auto dialog = m_library.usrFunction<TmxConnectionDialogFunction>("TmxConnectionDialog");
@@ -441,7 +442,8 @@ void CConfiguratorDlg::onTestConnection() {
 
 void CConfiguratorDlg::onMoreExamples() {
     if (selectedRow() == nullptr) {
-        CPrompter::show(this, QStringLiteral("First please select some channel on the list."), CPrompter::Icon::Warning);
+        CPrompter::show(this, QStringLiteral("First please select some channel on the list."),
+                        CPrompter::Icon::Warning);
         return;
     }
     CExamplesDlg dialog(cfg::addressExamples(m_document, m_selectedChannel), this);
@@ -451,8 +453,9 @@ void CConfiguratorDlg::onMoreExamples() {
 bool CConfiguratorDlg::mayDiscardChanges() {
     takeControls();
     if (!m_document.hasChanges()) return true;
-    const int answer = CPrompter::show(this, QStringLiteral("Save changes to %1?").arg(fileText(m_document.driverNumber())),
-                                       CPrompter::Icon::Question, CPrompter::Buttons::YesNoCancel, CPrompter::Yes);
+    const int answer =
+        CPrompter::show(this, QStringLiteral("Save changes to %1?").arg(fileText(m_document.driverNumber())),
+                        CPrompter::Icon::Question, CPrompter::Buttons::YesNoCancel, CPrompter::Yes);
     if (answer == CPrompter::Yes) return onSave();
     return answer == CPrompter::No;
 }
@@ -490,9 +493,9 @@ bool CConfiguratorDlg::saveDocument() {
     takeControls();
     std::string reason;
     if (m_document.Save(&reason)) return true;
-    CPrompter::show(this,
-                    QStringLiteral("Could not save file [%1]\n\n%2").arg(fileText(m_document.driverNumber()), local(reason)),
-                    CPrompter::Icon::Warning);
+    CPrompter::show(
+        this, QStringLiteral("Could not save file [%1]\n\n%2").arg(fileText(m_document.driverNumber()), local(reason)),
+        CPrompter::Icon::Warning);
     return false;
 }
 

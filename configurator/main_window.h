@@ -18,7 +18,7 @@ class CConfiguratorDlg;
 }
 
 // Command ids the window answers to, whichever control or key they come from.
-inline constexpr int kCommandAbout = 16;              // the About item
+inline constexpr int kCommandAbout = 16;               // the About item
 inline constexpr int kCommandAdvancedSettings = 32772; // Ctrl+Shift+A
 inline constexpr int kMessageMoreExamples = 32868;     // the "More examples..." link (WM_APP + 100)
 

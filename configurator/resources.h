@@ -7,11 +7,11 @@
 namespace cfg {
 
 enum ResourceId {
-    kIconProgram = 128,      // the program's icon
-    kBitmapMain = 129,       // the strip on the main window's left side
-    kBitmapDirectory = 152,  // the picture of the library directory dialog
-    kIconAttention = 155,    // the advanced settings' banner
-    kIconExamples = 158,     // the address examples' banner
+    kIconProgram = 128,     // the program's icon
+    kBitmapMain = 129,      // the strip on the main window's left side
+    kBitmapDirectory = 152, // the picture of the library directory dialog
+    kIconAttention = 155,   // the advanced settings' banner
+    kIconExamples = 158,    // the address examples' banner
 };
 
 QPixmap resourcePixmap(int id);

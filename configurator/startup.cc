@@ -54,7 +54,8 @@ std::string loadDirectory(const std::string &directory, const std::string &start
 } // namespace
 
 ConfiguratorSettings::ConfiguratorSettings(const std::string &directory)
-    : m_path(directory.empty() ? std::string(kFileName) : platform::joinPath(directory, "KeloDriverConfigurator.ini")) {}
+    : m_path(directory.empty() ? std::string(kFileName) : platform::joinPath(directory, "KeloDriverConfigurator.ini")) {
+}
 
 std::string ConfiguratorSettings::libraryDirectory() const {
     char buffer[kMaxLibraryDirectoryLength + 1];
@@ -189,10 +190,8 @@ StartupResult runLibraryLoop(CommunicationLibrary &library, std::string &library
             continue;
         }
         switch (checkLoadedLibrary(library, libraryDirectory, startDirectory, host)) {
-        case LibraryCheck::Ready:
-            return end(StartupResult::Ready);
-        case LibraryCheck::Ended:
-            return end(StartupResult::Ended);
+        case LibraryCheck::Ready: return end(StartupResult::Ready);
+        case LibraryCheck::Ended: return end(StartupResult::Ended);
         case LibraryCheck::AskAgain:
             ask = true;
             restart = true;

@@ -23,12 +23,11 @@ namespace {
 using kdxfuzz::HostObject;
 
 // Channel 1 serial, 2 behind a modem, 0 and 255 at the table's ends, 100 without a reference.
-constexpr char kChannels[] =
-    "[Ch000]\nRef=0\n"
-    "[Ch001]\nRef=A\nOlanStation=1\n"
-    "[Ch002]\nRef=m\nOlanStation=2\nUseModem=1\n"
-    "[Ch100]\nComment=no reference\n"
-    "[Ch255]\nRef=Z\nOlanStation=9\n";
+constexpr char kChannels[] = "[Ch000]\nRef=0\n"
+                             "[Ch001]\nRef=A\nOlanStation=1\n"
+                             "[Ch002]\nRef=m\nOlanStation=2\nUseModem=1\n"
+                             "[Ch100]\nComment=no reference\n"
+                             "[Ch255]\nRef=Z\nOlanStation=9\n";
 
 struct Variant {
     const char *general;

@@ -117,8 +117,9 @@ std::vector<bool> deliveredItems() {
         unsigned first = 0;
         unsigned asked = 0;
         unsigned reported = 0;
-        if (entry.status != 0 || std::sscanf(entry.arguments.c_str(), "handle=%*u block=%*d first=%u count=%u delivered=%u",
-                                             &first, &asked, &reported) != 3) {
+        if (entry.status != 0 ||
+            std::sscanf(entry.arguments.c_str(), "handle=%*u block=%*d first=%u count=%u delivered=%u", &first, &asked,
+                        &reported) != 3) {
             continue;
         }
         // The library delivers no more than it reports, and never more than asked for.

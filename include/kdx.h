@@ -102,7 +102,7 @@ enum {
  * default). */
 #define KDX_CALL KDX_CDECL
 int32_t KDX_CALL KdxMain(KdxRequest *request);
-typedef int32_t (KDX_CALL *KdxMainFunction)(KdxRequest *request);
+typedef int32_t(KDX_CALL *KdxMainFunction)(KdxRequest *request);
 
 #ifdef __cplusplus
 }

@@ -23,7 +23,7 @@ extern "C" {
 
 typedef struct GateDefinition {
     char name[164];
-    uint8_t kind;    /* 1: a gate of a peripheral driver */
+    uint8_t kind; /* 1: a gate of a peripheral driver */
     uint8_t pad[3];
     int32_t driverIndex; /* driver number - 1 */
     char address[156];
@@ -32,8 +32,8 @@ typedef struct GateDefinition {
 /* Result codes the driver relies on. */
 enum {
     TVX_OK = 0,
-    TVX_NOT_FOUND = 5,  /* TvxGetGateIdByAddressStr: no such address */
-    TVX_NO_GATE = 48    /* TvxGetGateDef: no gate under this id */
+    TVX_NOT_FOUND = 5, /* TvxGetGateIdByAddressStr: no such address */
+    TVX_NO_GATE = 48   /* TvxGetGateDef: no gate under this id */
 };
 
 /* Gate sampling flags switched by the driver. */
@@ -48,23 +48,23 @@ TVXKRN_API uint16_t TVXKRN_CALL TvxGetGateCount(uint8_t clientId, uint32_t *coun
 TVXKRN_API uint16_t TVXKRN_CALL TvxGetGateDef(uint8_t clientId, uint32_t gateId, GateDefinition *definition);
 TVXKRN_API uint16_t TVXKRN_CALL TvxSetGateFlag(uint8_t clientId, uint32_t gateId, uint32_t flag, uint32_t zero);
 TVXKRN_API uint16_t TVXKRN_CALL TvxGetGateIdByAddressStr(uint8_t clientId, uint8_t driverNumber, const char *address,
-                                             uint32_t *gateId);
+                                                         uint32_t *gateId);
 TVXKRN_API uint16_t TVXKRN_CALL TvxCook(uint8_t clientId, uint32_t gateId, uint32_t raw, double *value);
 TVXKRN_API uint16_t TVXKRN_CALL TvxPutGateVal(uint8_t clientId, uint32_t gateId, uint32_t two, double value,
-                                  int64_t unixSeconds, uint16_t milliseconds);
+                                              int64_t unixSeconds, uint16_t milliseconds);
 
 /* Function types, for binding by name. */
-typedef void (TVXKRN_CALL *TvxErrFunction)(int32_t, const char *, ...);
-typedef uint16_t (TVXKRN_CALL *TvxMkClientFunction)(const char *, int32_t, int32_t, uint8_t *);
-typedef uint16_t (TVXKRN_CALL *TvxRmClientFunction)(uint8_t);
-typedef uint16_t (TVXKRN_CALL *TvxWaitMsgFunction)(uint8_t, void *, uint32_t);
-typedef uint16_t (TVXKRN_CALL *TvxGetTvxkrnVerFunction)(uint8_t, uint16_t *, char *);
-typedef uint16_t (TVXKRN_CALL *TvxGetGateCountFunction)(uint8_t, uint32_t *, uint32_t *, uint32_t *, uint32_t *);
-typedef uint16_t (TVXKRN_CALL *TvxGetGateDefFunction)(uint8_t, uint32_t, GateDefinition *);
-typedef uint16_t (TVXKRN_CALL *TvxSetGateFlagFunction)(uint8_t, uint32_t, uint32_t, uint32_t);
-typedef uint16_t (TVXKRN_CALL *TvxGetGateIdByAddressStrFunction)(uint8_t, uint8_t, const char *, uint32_t *);
-typedef uint16_t (TVXKRN_CALL *TvxCookFunction)(uint8_t, uint32_t, uint32_t, double *);
-typedef uint16_t (TVXKRN_CALL *TvxPutGateValFunction)(uint8_t, uint32_t, uint32_t, double, int64_t, uint16_t);
+typedef void(TVXKRN_CALL *TvxErrFunction)(int32_t, const char *, ...);
+typedef uint16_t(TVXKRN_CALL *TvxMkClientFunction)(const char *, int32_t, int32_t, uint8_t *);
+typedef uint16_t(TVXKRN_CALL *TvxRmClientFunction)(uint8_t);
+typedef uint16_t(TVXKRN_CALL *TvxWaitMsgFunction)(uint8_t, void *, uint32_t);
+typedef uint16_t(TVXKRN_CALL *TvxGetTvxkrnVerFunction)(uint8_t, uint16_t *, char *);
+typedef uint16_t(TVXKRN_CALL *TvxGetGateCountFunction)(uint8_t, uint32_t *, uint32_t *, uint32_t *, uint32_t *);
+typedef uint16_t(TVXKRN_CALL *TvxGetGateDefFunction)(uint8_t, uint32_t, GateDefinition *);
+typedef uint16_t(TVXKRN_CALL *TvxSetGateFlagFunction)(uint8_t, uint32_t, uint32_t, uint32_t);
+typedef uint16_t(TVXKRN_CALL *TvxGetGateIdByAddressStrFunction)(uint8_t, uint8_t, const char *, uint32_t *);
+typedef uint16_t(TVXKRN_CALL *TvxCookFunction)(uint8_t, uint32_t, uint32_t, double *);
+typedef uint16_t(TVXKRN_CALL *TvxPutGateValFunction)(uint8_t, uint32_t, uint32_t, double, int64_t, uint16_t);
 
 #ifdef __cplusplus
 }

@@ -22,14 +22,14 @@ namespace platform {
 int libraryEntry(void *module, unsigned long reason, int (*attach)());
 } // namespace platform
 
-#define PLATFORM_LIBRARY_ATTACH(function)                                                      \
-    extern "C" int __stdcall DllMain(void *module, unsigned long reason, void *) {            \
-        return ::platform::libraryEntry(module, reason, &(function));                          \
+#define PLATFORM_LIBRARY_ATTACH(function)                                                                              \
+    extern "C" int __stdcall DllMain(void *module, unsigned long reason, void *) {                                     \
+        return ::platform::libraryEntry(module, reason, &(function));                                                  \
     }
 
 #else
 
-#define PLATFORM_LIBRARY_ATTACH(function)                                                      \
+#define PLATFORM_LIBRARY_ATTACH(function)                                                                              \
     extern "C" KDX_EXPORT int PlatformLibraryAttach(void) { return (function)(); }
 
 #endif

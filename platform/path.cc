@@ -3,9 +3,7 @@
 namespace platform {
 namespace {
 
-bool endsWithSeparator(const std::string &text) {
-    return !text.empty() && (text.back() == '/' || text.back() == '\\');
-}
+bool endsWithSeparator(const std::string &text) { return !text.empty() && (text.back() == '/' || text.back() == '\\'); }
 
 } // namespace
 

@@ -33,8 +33,8 @@ namespace platform {
 // ending in one more zero; when the list does not fit, it is cut and ends in two zeros, and the
 // result is size - 2. An absent (or empty) section copies `defaultText` instead. A null
 // defaultText counts as "". size 0 copies nothing and returns 0.
-std::size_t getProfileString(const std::string &file, const char *section, const char *key,
-                             const char *defaultText, char *buffer, std::size_t size);
+std::size_t getProfileString(const std::string &file, const char *section, const char *key, const char *defaultText,
+                             char *buffer, std::size_t size);
 
 // One reading of a file: every question answers from the content the file had when the
 // reading was taken, with no further access to the file. A reader that asks many questions
@@ -93,8 +93,7 @@ std::optional<ProfileOutline> profileOutline(const std::string &file);
 // Returns false when the file cannot be written, when `section` is null, or when a name or
 // value cannot be read back as given (line breaks; a key with '=' or starting with ';' or '[';
 // a section name with ']'; names with blanks around them).
-bool writeProfileString(const std::string &file, const char *section, const char *key,
-                        const char *value);
+bool writeProfileString(const std::string &file, const char *section, const char *key, const char *value);
 
 // One section of a file written whole: its name and its keys with their values, in order.
 struct ProfileSection {

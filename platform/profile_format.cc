@@ -98,8 +98,6 @@ std::string_view unquoted(std::string_view value) {
     return value;
 }
 
-
-
 // Copies zero-terminated names and one more zero; a list that does not fit is cut, ends in two
 // zeros and counts size - 2.
 // `nameOf` gives each item's name, so the list is copied from the parse without a copy of its
@@ -218,19 +216,19 @@ std::size_t answer(const Document *document, const char *section, const char *ke
     const char *fallback = defaultText != nullptr ? defaultText : "";
     if (section == nullptr) {
         static const std::vector<Section> kNoSections;
-        return copyList(document ? document->sections : kNoSections,
-                        [](const Section &item) -> const std::string & { return item.name; }, buffer, size);
+        return copyList(
+            document ? document->sections : kNoSections,
+            [](const Section &item) -> const std::string & { return item.name; }, buffer, size);
     }
     const Section *found = document ? findSection(*document, section) : nullptr;
     if (found == nullptr || found->entries.empty()) return copyBounded(buffer, size, fallback);
     if (key == nullptr) {
-        return copyList(found->entries, [](const Entry &item) -> const std::string & { return item.key; }, buffer,
-                        size);
+        return copyList(
+            found->entries, [](const Entry &item) -> const std::string & { return item.key; }, buffer, size);
     }
     const Entry *entry = findEntry(*found, key);
     return copyBounded(buffer, size, entry != nullptr ? std::string_view(entry->value) : std::string_view(fallback));
 }
-
 
 namespace {
 
@@ -309,7 +307,6 @@ bool edit(std::vector<RawLine> &lines, std::string_view section, const char *key
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), RawLine{entryLine(key, value), kEnd});
     return true;
 }
-
 
 } // namespace
 

@@ -13,8 +13,7 @@ public:
     // already created it; `created` tells which. A block that is still being sized by its
     // creator is waited for (up to about 2 s). Returns null on failure: an invalid name (empty
     // or with '/'), size 0, an existing block smaller than `size`, or a system error. Any thread.
-    static std::unique_ptr<SharedMemory> createOrOpen(const std::string &name, std::size_t size,
-                                                      bool &created);
+    static std::unique_ptr<SharedMemory> createOrOpen(const std::string &name, std::size_t size, bool &created);
     // Removes the name: users that hold the block keep it, later createOrOpen calls create a
     // new one. The caller decides when it was the last user.
     static bool unlink(const std::string &name);

@@ -26,8 +26,8 @@ public:
     // An exception escaping `body` is swallowed: the thread ends, the process does not.
     // The thread owns `module` (module_reference.h) and leaves through it once `body` and
     // everything else of the thread's own are gone; a failed start releases it.
-    static std::unique_ptr<Thread> start(std::function<void()> body, std::size_t stackSize,
-                                         int *error = nullptr, ModuleReference module = {});
+    static std::unique_ptr<Thread> start(std::function<void()> body, std::size_t stackSize, int *error = nullptr,
+                                         ModuleReference module = {});
     ~Thread();
     Thread(const Thread &) = delete;
     Thread &operator=(const Thread &) = delete;

@@ -29,17 +29,17 @@ enum ModemState : std::uint16_t {
 };
 
 struct ChannelRecord {
-    TmxChannelSetup setup;          // passed to the library as it is
-    TmxHandle channelHandle;        // written by TmxConnectChannel, kept after a disconnect; only
-                                    // through channelHandleOf() and storeChannelHandle()
-    std::int32_t defined;           // 1 when the file has a section for the channel
-    char referenceChar;             // key "Ref"
-    std::uint16_t modemSample;      // gate flag while sampling: 4 always, 8 in monitor
+    TmxChannelSetup setup;     // passed to the library as it is
+    TmxHandle channelHandle;   // written by TmxConnectChannel, kept after a disconnect; only
+                               // through channelHandleOf() and storeChannelHandle()
+    std::int32_t defined;      // 1 when the file has a section for the channel
+    char referenceChar;        // key "Ref"
+    std::uint16_t modemSample; // gate flag while sampling: 4 always, 8 in monitor
     std::uint16_t modemIncomingCallSample;
-    std::uint16_t modemClockSync;   // 3 always, 2 with time stamps, 1 never
-    std::uint16_t modemState;       // ModemState; only through modemStateOf(), and moved only by
-                                    // the driver's modem-state module
-    char comment[kCommentSize];     // key "Comment"
+    std::uint16_t modemClockSync; // 3 always, 2 with time stamps, 1 never
+    std::uint16_t modemState;     // ModemState; only through modemStateOf(), and moved only by
+                                  // the driver's modem-state module
+    char comment[kCommentSize];   // key "Comment"
 };
 
 // A number the configuration file can give a channel, 0 to kLastChannel.

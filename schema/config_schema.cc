@@ -58,8 +58,7 @@ bool fieldIsValid(const ChannelKey &key) {
 Applied refuse(ChannelRecord &record, const ChannelKey &key, Unaccepted rule, std::int32_t fallback) {
     switch (rule) {
     case Unaccepted::Never:
-    case Unaccepted::Keep:
-        return {Applied::Outcome::Refused, key.refusedLine};
+    case Unaccepted::Keep: return {Applied::Outcome::Refused, key.refusedLine};
     case Unaccepted::Fallback:
         setFieldNumber(record, key, static_cast<std::uint32_t>(fallback));
         return {Applied::Outcome::Refused, key.refusedLine};
@@ -182,8 +181,7 @@ std::int64_t fieldNumber(const ChannelRecord &record, const ChannelKey &key) {
     case Width::Unsigned16: return loadField<std::uint16_t>(field);
     case Width::Signed32: return loadField<std::int32_t>(field);
     case Width::Unsigned32: return loadField<std::uint32_t>(field);
-    case Width::None:
-        break;
+    case Width::None: break;
     }
     return 0;
 }
@@ -206,11 +204,8 @@ void setFieldNumber(ChannelRecord &record, const ChannelKey &key, std::uint32_t 
         break;
     }
     case Width::Signed32:
-    case Width::Unsigned32:
-        std::memcpy(field, &value, sizeof value);
-        break;
-    case Width::None:
-        break;
+    case Width::Unsigned32: std::memcpy(field, &value, sizeof value); break;
+    case Width::None: break;
     }
 }
 
@@ -242,8 +237,7 @@ Applied applyChannelValue(ChannelRecord &record, const ChannelKey &key, std::str
         return {};
     }
     switch (key.kind) {
-    case KeyKind::Separator:
-        return {};
+    case KeyKind::Separator: return {};
     case KeyKind::Text:
         setFieldText(record, key, value, reader == Reader::Configurator ? key.configuratorSize : key.size);
         return {Applied::Outcome::Set, key.line};
@@ -260,8 +254,9 @@ Applied applyChannelValue(ChannelRecord &record, const ChannelKey &key, std::str
             setFieldNumber(record, key, static_cast<std::uint32_t>(name->code));
             return {Applied::Outcome::Set, name->line};
         }
-        return reader == Reader::Configurator ? refuse(record, key, key.configuratorUnaccepted, key.configuratorFallback)
-                                              : refuse(record, key, key.driverUnaccepted, key.driverFallback);
+        return reader == Reader::Configurator
+                   ? refuse(record, key, key.configuratorUnaccepted, key.configuratorFallback)
+                   : refuse(record, key, key.driverUnaccepted, key.driverFallback);
     }
     case KeyKind::IpAddress:
         if (const auto address = parseIpAddress(value)) {
@@ -293,10 +288,8 @@ void setChannelDefaults(ChannelRecord &record) {
 
 std::optional<std::string> formatChannelValue(const ChannelRecord &record, const ChannelKey &key) {
     switch (key.writeForm) {
-    case WriteForm::Empty:
-        return std::string();
-    case WriteForm::Text:
-        return std::string(fieldText(record, key));
+    case WriteForm::Empty: return std::string();
+    case WriteForm::Text: return std::string(fieldText(record, key));
     case WriteForm::Reference: {
         const auto c = static_cast<char>(fieldNumber(record, key));
         return c == '\0' ? std::string() : std::string(1, c);
@@ -305,8 +298,7 @@ std::optional<std::string> formatChannelValue(const ChannelRecord &record, const
     case WriteForm::Unsigned:
         // The field's own signedness decides; the two forms differ by field, not by value.
         return std::to_string(fieldNumber(record, key));
-    case WriteForm::Flag:
-        return std::string(fieldNumber(record, key) != 0 ? "1" : "0");
+    case WriteForm::Flag: return std::string(fieldNumber(record, key) != 0 ? "1" : "0");
     case WriteForm::Name:
     case WriteForm::NameOtherwise: {
         const auto code = static_cast<std::int32_t>(fieldNumber(record, key));
@@ -323,8 +315,7 @@ std::optional<std::string> formatChannelValue(const ChannelRecord &record, const
                       (address >> 8) & 0xFFu, address & 0xFFu);
         return std::string(text);
     }
-    case WriteForm::NotWritten:
-        break;
+    case WriteForm::NotWritten: break;
     }
     return std::nullopt;
 }

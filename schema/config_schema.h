@@ -38,13 +38,13 @@ inline constexpr std::size_t kGeneralValueSize = 1000;
 inline constexpr std::size_t kLibraryDirectoryValueSize = 260; // at most 259 characters kept
 inline constexpr std::size_t kKeyListSize = 1000;              // names of one channel section
 inline constexpr std::size_t kChannelValueSize = 300;
-inline constexpr std::size_t kTextFieldSize = 64;              // the setup block's texts
+inline constexpr std::size_t kTextFieldSize = 64; // the setup block's texts
 inline constexpr std::size_t kConfiguratorCommentLength = 80;
 
 // ---- sections -------------------------------------------------------------------------------
 
 inline constexpr char kGeneralSection[] = "General";
-inline constexpr char kErrorsSection[] = "Errors";      // the configurator's, never read by the driver
+inline constexpr char kErrorsSection[] = "Errors";        // the configurator's, never read by the driver
 inline constexpr char kChannelSectionFormat[] = "Ch%03d"; // channels 0 to 255
 std::string channelSectionName(int channel);
 // The channel whose section name this is (compared as the profile reader compares section
@@ -63,8 +63,8 @@ inline constexpr GeneralKey kAddressKey{"ADDRESS", "CHAR", true};
 inline constexpr GeneralKey kLongAddressingKey{"ENABLE_LONG_ADDRESSING", "YES", true};
 inline constexpr GeneralKey kLibraryDirectoryKey{"VEKT", "", true};
 inline constexpr GeneralKey kErrorsHandlingKey{"ENABLE_ERRORS_HANDLING", "YES", false};
-inline constexpr std::array<GeneralKey, 4> kGeneralKeys{kAddressKey, kLongAddressingKey,
-                                                        kLibraryDirectoryKey, kErrorsHandlingKey};
+inline constexpr std::array<GeneralKey, 4> kGeneralKeys{kAddressKey, kLongAddressingKey, kLibraryDirectoryKey,
+                                                        kErrorsHandlingKey};
 
 // ---- the error classes of section "Errors" -------------------------------------------------
 
@@ -73,13 +73,10 @@ struct ErrorClassName {
     std::int32_t code;
 };
 inline constexpr std::array<ErrorClassName, 3> kErrorClassNames{
-    {{"NO_ERROR", status::NO_ERROR},
-     {"TEMP_ERROR", status::TEMP_ERROR},
-     {"RECOVERY_ERROR", status::RECOVERY_ERROR}}};
+    {{"NO_ERROR", status::NO_ERROR}, {"TEMP_ERROR", status::TEMP_ERROR}, {"RECOVERY_ERROR", status::RECOVERY_ERROR}}};
 
 // The characters a channel may use as its reference, in the order new channels take them.
-inline constexpr std::string_view kReferenceCharacters =
-    "0123456789abcdefghijklmnopqrstuwxyzABCDEFGHIJKLMNOPQRSTUWXYZ";
+inline constexpr std::string_view kReferenceCharacters = "0123456789abcdefghijklmnopqrstuwxyzABCDEFGHIJKLMNOPQRSTUWXYZ";
 
 // The channel a reference character names, given each channel's reference (zero for a channel
 // that is not defined or has none): the lowest whose reference is exactly c; when none has it,
@@ -163,7 +160,7 @@ struct ChannelKey {
     KeyKind kind;
     std::size_t offset = 0; // of the field within ChannelRecord
     Width width = Width::None;
-    std::size_t size = 0;   // text fields: bytes, terminator included
+    std::size_t size = 0; // text fields: bytes, terminator included
     // SetChannelDefaults writes defaultCode (numbers) or defaultText (texts) when set. Of two
     // keys that share a field only one carries the default.
     bool hasDefault = false;
@@ -238,29 +235,47 @@ inline constexpr ValueName kChannelTypeNames[] = {
 
 namespace detail {
 constexpr ChannelKey decimal(std::string_view name, std::size_t offset, Width width, std::int32_t defaultCode,
-                             const char *line, WriteForm form = WriteForm::Signed,
-                             LineWhen when = LineWhen::Always) {
-    return ChannelKey{.name = name, .kind = KeyKind::Decimal, .offset = offset, .width = width,
-                      .hasDefault = true, .defaultCode = defaultCode, .line = line, .lineWhen = when,
+                             const char *line, WriteForm form = WriteForm::Signed, LineWhen when = LineWhen::Always) {
+    return ChannelKey{.name = name,
+                      .kind = KeyKind::Decimal,
+                      .offset = offset,
+                      .width = width,
+                      .hasDefault = true,
+                      .defaultCode = defaultCode,
+                      .line = line,
+                      .lineWhen = when,
                       .writeForm = form};
 }
 constexpr ChannelKey flag(std::string_view name, std::size_t offset, const char *line) {
     return decimal(name, offset, Width::Signed32, 0, line, WriteForm::Signed, LineWhen::NonZero);
 }
 constexpr ChannelKey text(std::string_view name, std::size_t offset, const char *defaultText, const char *line) {
-    return ChannelKey{.name = name, .kind = KeyKind::Text, .offset = offset, .size = kTextFieldSize,
-                      .hasDefault = true, .defaultText = defaultText, .line = line,
+    return ChannelKey{.name = name,
+                      .kind = KeyKind::Text,
+                      .offset = offset,
+                      .size = kTextFieldSize,
+                      .hasDefault = true,
+                      .defaultText = defaultText,
+                      .line = line,
                       .writeForm = WriteForm::Text};
 }
 constexpr ChannelKey enumeration(std::string_view name, std::size_t offset, Width width, std::int32_t defaultCode,
                                  std::span<const ValueName> values, Unaccepted driver, std::int32_t driverFallback,
-                                 Unaccepted configurator, std::int32_t configuratorFallback,
-                                 const char *refusedLine, WriteForm form) {
-    return ChannelKey{.name = name, .kind = KeyKind::Enumeration, .offset = offset, .width = width,
-                      .hasDefault = true, .defaultCode = defaultCode, .values = values,
-                      .driverUnaccepted = driver, .driverFallback = driverFallback,
-                      .configuratorUnaccepted = configurator, .configuratorFallback = configuratorFallback,
-                      .refusedLine = refusedLine, .writeForm = form};
+                                 Unaccepted configurator, std::int32_t configuratorFallback, const char *refusedLine,
+                                 WriteForm form) {
+    return ChannelKey{.name = name,
+                      .kind = KeyKind::Enumeration,
+                      .offset = offset,
+                      .width = width,
+                      .hasDefault = true,
+                      .defaultCode = defaultCode,
+                      .values = values,
+                      .driverUnaccepted = driver,
+                      .driverFallback = driverFallback,
+                      .configuratorUnaccepted = configurator,
+                      .configuratorFallback = configuratorFallback,
+                      .refusedLine = refusedLine,
+                      .writeForm = form};
 }
 constexpr ChannelKey modemWord(std::string_view name, std::size_t offset, std::int32_t otherwise,
                                std::span<const ValueName> values) {
@@ -268,10 +283,15 @@ constexpr ChannelKey modemWord(std::string_view name, std::size_t offset, std::i
                        Unaccepted::Otherwise, otherwise, nullptr, WriteForm::NameOtherwise);
 }
 constexpr ChannelKey ipAddress(std::string_view name, bool hasDefault, WriteForm form) {
-    return ChannelKey{.name = name, .kind = KeyKind::IpAddress, .offset = KDX_SETUP_FIELD(ipAddress),
-                      .width = Width::Unsigned32, .hasDefault = hasDefault, .defaultCode = 0,
+    return ChannelKey{.name = name,
+                      .kind = KeyKind::IpAddress,
+                      .offset = KDX_SETUP_FIELD(ipAddress),
+                      .width = Width::Unsigned32,
+                      .hasDefault = hasDefault,
+                      .defaultCode = 0,
                       .line = "KDXLMR%02d: IpAddress is set to %s",
-                      .refusedLine = "KDXLMR%02d: Invalid IP address '%s' entered", .writeForm = form};
+                      .refusedLine = "KDXLMR%02d: Invalid IP address '%s' entered",
+                      .writeForm = form};
 }
 } // namespace detail
 
@@ -280,10 +300,16 @@ constexpr ChannelKey ipAddress(std::string_view name, bool hasDefault, WriteForm
 inline constexpr std::size_t kConfiguratorKeyCount = 41;
 inline constexpr std::array<ChannelKey, 44> kChannelKeys{
     ChannelKey{.name = kSeparatorKey, .kind = KeyKind::Separator, .writeForm = WriteForm::Empty},
-    ChannelKey{.name = "Comment", .kind = KeyKind::Text, .offset = KDX_RECORD_FIELD(comment), .size = kCommentSize,
-               .line = "KDXLMR%02d: Channel commented as: %s", .writeForm = WriteForm::Text,
+    ChannelKey{.name = "Comment",
+               .kind = KeyKind::Text,
+               .offset = KDX_RECORD_FIELD(comment),
+               .size = kCommentSize,
+               .line = "KDXLMR%02d: Channel commented as: %s",
+               .writeForm = WriteForm::Text,
                .configuratorSize = kConfiguratorCommentLength + 1},
-    ChannelKey{.name = "Ref", .kind = KeyKind::Reference, .offset = KDX_RECORD_FIELD(referenceChar),
+    ChannelKey{.name = "Ref",
+               .kind = KeyKind::Reference,
+               .offset = KDX_RECORD_FIELD(referenceChar),
                .width = Width::Char,
                .line = "KDXLMR%02d: '%c' will be used as reference character for channel %03d",
                .writeForm = WriteForm::Reference},
@@ -293,13 +319,14 @@ inline constexpr std::array<ChannelKey, 44> kChannelKeys{
     detail::decimal("Device", KDX_SETUP_FIELD(device), Width::Signed16, 1, "KDXLMR%02d: Port number is set to %s"),
     detail::decimal("PguMode", KDX_SETUP_FIELD(pguMode), Width::Signed32, 0,
                     "KDXLMR%02d: PGU Mode (OLAN/R410) will be used", WriteForm::Flag, LineWhen::NonZero),
-    detail::enumeration("OlanMode", KDX_SETUP_FIELD(olanMode), Width::Signed32, 2, kOlanModeNames,
-                        Unaccepted::Fallback, 2, Unaccepted::Fallback, 2,
-                        "KDXLMR%02d: INVALID OLAN mode setting (%s) TMX_DATA will be used", WriteForm::Name),
-    detail::enumeration("Protocol", KDX_SETUP_FIELD(protocol), Width::Signed32, 1, kProtocolNames,
-                        Unaccepted::Fallback, 1, Unaccepted::Fallback, 0,
-                        "KDXLMR%02d: INVALID Prototol setting (%s). TMX_OLAN will be used", WriteForm::Name),
-    detail::decimal("BaudRate", KDX_SETUP_FIELD(baudRate), Width::Signed32, 19200, "KDXLMR%02d: Baud rate is set to %s"),
+    detail::enumeration("OlanMode", KDX_SETUP_FIELD(olanMode), Width::Signed32, 2, kOlanModeNames, Unaccepted::Fallback,
+                        2, Unaccepted::Fallback, 2, "KDXLMR%02d: INVALID OLAN mode setting (%s) TMX_DATA will be used",
+                        WriteForm::Name),
+    detail::enumeration("Protocol", KDX_SETUP_FIELD(protocol), Width::Signed32, 1, kProtocolNames, Unaccepted::Fallback,
+                        1, Unaccepted::Fallback, 0, "KDXLMR%02d: INVALID Prototol setting (%s). TMX_OLAN will be used",
+                        WriteForm::Name),
+    detail::decimal("BaudRate", KDX_SETUP_FIELD(baudRate), Width::Signed32, 19200,
+                    "KDXLMR%02d: Baud rate is set to %s"),
     detail::decimal("TsDelay", KDX_SETUP_FIELD(tsDelay), Width::Signed32, 0, "KDXLMR%02d: TsDelay is set to %s"),
     detail::decimal("TnDelay", KDX_SETUP_FIELD(tnDelay), Width::Signed32, 1, "KDXLMR%02d: TnDelay is set to %s"),
     detail::decimal("Timeout", KDX_SETUP_FIELD(timeout), Width::Signed32, 200, "KDXLMR%02d: Timeout is set to %s"),
@@ -342,15 +369,25 @@ inline constexpr std::array<ChannelKey, 44> kChannelKeys{
     detail::decimal("DstSap", KDX_SETUP_FIELD(dstSap), Width::Signed16, 10, "KDXLMR%02d: DstSap is set to %s"),
     detail::decimal("BDstSap", KDX_SETUP_FIELD(bDstSap), Width::Signed16, 11, "KDXLMR%02d: BDstSap is set to %s"),
     // Known to the readers only.
-    ChannelKey{.name = "Station", .kind = KeyKind::Decimal, .offset = KDX_SETUP_FIELD(olanStation),
-               .width = Width::Unsigned16, .line = "KDXLMR%02d: OlanStation number is set to %s",
+    ChannelKey{.name = "Station",
+               .kind = KeyKind::Decimal,
+               .offset = KDX_SETUP_FIELD(olanStation),
+               .width = Width::Unsigned16,
+               .line = "KDXLMR%02d: OlanStation number is set to %s",
                .writeForm = WriteForm::NotWritten},
     detail::ipAddress("IPAddress", false, WriteForm::NotWritten),
-    ChannelKey{.name = "ChannelType", .kind = KeyKind::Enumeration, .offset = KDX_SETUP_FIELD(channelType),
-               .width = Width::Signed32, .hasDefault = true, .defaultCode = 2, .values = kChannelTypeNames,
-               .driverUnaccepted = Unaccepted::Fallback, .driverFallback = 2,
+    ChannelKey{.name = "ChannelType",
+               .kind = KeyKind::Enumeration,
+               .offset = KDX_SETUP_FIELD(channelType),
+               .width = Width::Signed32,
+               .hasDefault = true,
+               .defaultCode = 2,
+               .values = kChannelTypeNames,
+               .driverUnaccepted = Unaccepted::Fallback,
+               .driverFallback = 2,
                .refusedLine = "KDXLMR%02d: Invalid chanel type is set (%s); CHANNEL_OLAN will be used",
-               .writeForm = WriteForm::NotWritten, .configuratorReads = false},
+               .writeForm = WriteForm::NotWritten,
+               .configuratorReads = false},
 };
 
 #undef KDX_SETUP_FIELD

@@ -16,10 +16,10 @@ enum ErrorClass : std::uint16_t { NO_ERROR = 0, TEMP_ERROR = 1, RECOVERY_ERROR =
 
 // How the driver treats a code.
 enum class DriverClass : std::uint8_t {
-    NoError,          // NO_ERROR
-    Temporary,        // TEMP_ERROR, silently
-    Recovery,         // RECOVERY_ERROR (a modem channel is hung up)
-    TemporaryLogged,  // TEMP_ERROR with the "iStatus==default" line, as every unnamed code
+    NoError,         // NO_ERROR
+    Temporary,       // TEMP_ERROR, silently
+    Recovery,        // RECOVERY_ERROR (a modem channel is hung up)
+    TemporaryLogged, // TEMP_ERROR with the "iStatus==default" line, as every unnamed code
 };
 
 struct StatusEntry {
@@ -40,8 +40,7 @@ inline constexpr std::array<StatusEntry, kStatusEntryCount> kStatusTable{{
     {4, "TMX_INVALID", "Invalid response (4)", DriverClass::Temporary, TEMP_ERROR},
     {5, "TMX_R4CONN", "Bad connection between R410 and TMX6 (5)", DriverClass::Recovery, TEMP_ERROR},
     {6, "TMX_NORESP", "No response (6)", DriverClass::Recovery, RECOVERY_ERROR},
-    {7, "TMX_NORESP2", "No response after TmxRestart in TmxWrAllocation (7)", DriverClass::TemporaryLogged,
-     TEMP_ERROR},
+    {7, "TMX_NORESP2", "No response after TmxRestart in TmxWrAllocation (7)", DriverClass::TemporaryLogged, TEMP_ERROR},
     {8, "TMX_NODCD", "No Data Carrier Detect (8)", DriverClass::Recovery, TEMP_ERROR},
     {9, "TMX_INUSE", "Port in use in another mode or baud rate (9)", DriverClass::Recovery, TEMP_ERROR},
     {10, "TMX_BADPARM", "Bad parameter (10)", DriverClass::Temporary, TEMP_ERROR},
@@ -67,8 +66,7 @@ inline constexpr std::array<StatusEntry, kStatusEntryCount> kStatusTable{{
     {30, "TMX_RUNNING", "CPU must be in Stop or Halt (30)", DriverClass::Temporary, TEMP_ERROR},
     {31, "TMX_NOTPROG", "CPU not programmed (31)", DriverClass::Temporary, TEMP_ERROR},
     {34, "TMX_NOCHGEXT", "Can't change size of extension memory (34)", DriverClass::Temporary, TEMP_ERROR},
-    {35, "TMX_NOTOPEN", "COM port is not open or TMXCONN handle is invalid(35)", DriverClass::Recovery,
-     TEMP_ERROR},
+    {35, "TMX_NOTOPEN", "COM port is not open or TMXCONN handle is invalid(35)", DriverClass::Recovery, TEMP_ERROR},
     {36, "TMX_TXERROR", "Write to TMX failed (36)", DriverClass::Temporary, TEMP_ERROR},
     {37, "TMX_COMBUSY", "Port request timeout (37)", DriverClass::Recovery, TEMP_ERROR},
     {40, "TMX_LOCKED", "Port is in use (40)", DriverClass::Recovery, TEMP_ERROR},
@@ -79,16 +77,12 @@ inline constexpr std::array<StatusEntry, kStatusEntryCount> kStatusTable{{
     {48, "TMX_BADPWRD", "Invalid password (48)", DriverClass::Temporary, TEMP_ERROR},
     {49, "TMX_EXTHDRCS", "Extended header checksum error (49)", DriverClass::Temporary, TEMP_ERROR},
     {50, "TMX_WRONGSTN", "Download to wrong Olan station ($STN) (50)", DriverClass::Temporary, TEMP_ERROR},
-    {51, "TMX_WRONGFW", "Download to TMX with wrong firmware ($TMXVER) (51)", DriverClass::Temporary,
-     TEMP_ERROR},
-    {52, "TMX_NOPARITY", "Olan Parity mode is not supported for this COM port (52)", DriverClass::Recovery,
-     TEMP_ERROR},
-    {54, "TMX_NORTSCTS", "RTS/CTS mode is not supported for this COM port (54)", DriverClass::Recovery,
-     TEMP_ERROR},
+    {51, "TMX_WRONGFW", "Download to TMX with wrong firmware ($TMXVER) (51)", DriverClass::Temporary, TEMP_ERROR},
+    {52, "TMX_NOPARITY", "Olan Parity mode is not supported for this COM port (52)", DriverClass::Recovery, TEMP_ERROR},
+    {54, "TMX_NORTSCTS", "RTS/CTS mode is not supported for this COM port (54)", DriverClass::Recovery, TEMP_ERROR},
     {56, "TMX_SQLERR", "(DOVO) Error in Sql Statement (56)", DriverClass::Temporary, TEMP_ERROR},
     {63, "TMX_INTDATA", "Internal data invalid (63)", DriverClass::Recovery, TEMP_ERROR},
-    {64, "TMX_EXCEPTION", "Exception raised inside the communication library (64)", DriverClass::Recovery,
-     TEMP_ERROR},
+    {64, "TMX_EXCEPTION", "Exception raised inside the communication library (64)", DriverClass::Recovery, TEMP_ERROR},
     {65, "TMX_ASKPWRD", "Ask for password (65)", DriverClass::Temporary, TEMP_ERROR},
     {67, "TMX_NOTIMEOUT", "Timeout is not supported for this COM port (67)", DriverClass::Recovery, TEMP_ERROR},
     {68, "TMX_NODRIVER", "Driver not available (68)", DriverClass::Recovery, TEMP_ERROR},
@@ -116,13 +110,10 @@ constexpr DriverClass driverClassOf(std::int32_t code) {
 
 constexpr ErrorClass errorClassOf(DriverClass driverClass) {
     switch (driverClass) {
-    case DriverClass::NoError:
-        return NO_ERROR;
-    case DriverClass::Recovery:
-        return RECOVERY_ERROR;
+    case DriverClass::NoError: return NO_ERROR;
+    case DriverClass::Recovery: return RECOVERY_ERROR;
     case DriverClass::Temporary:
-    case DriverClass::TemporaryLogged:
-        break;
+    case DriverClass::TemporaryLogged: break;
     }
     return TEMP_ERROR;
 }

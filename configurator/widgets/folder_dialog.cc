@@ -23,9 +23,9 @@ void CFolderChooser::accept() {
         QFileDialog::accept();
         return;
     }
-    const int answer = CPrompter::current().message(
-        this, QStringLiteral("The path entered is not valid! Continue ?"), CPrompter::applicationCaption(),
-        CPrompter::Icon::Question, CPrompter::Buttons::YesNo, CPrompter::No);
+    const int answer = CPrompter::current().message(this, QStringLiteral("The path entered is not valid! Continue ?"),
+                                                    CPrompter::applicationCaption(), CPrompter::Icon::Question,
+                                                    CPrompter::Buttons::YesNo, CPrompter::No);
     if (answer == CPrompter::Yes) {
         // The chooser closes, but a path that names no directory is no result.
         m_invalid = true;

@@ -178,7 +178,8 @@ void CListOptionsCtrl::moveTo(int row) {
 
 void CListOptionsCtrl::postNotification() {
     if (!m_notify) return;
-    QMetaObject::invokeMethod(this, [this]() { emit selectionNotified(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { emit selectionNotified(); }, Qt::QueuedConnection);
 }
 
 void CListOptionsCtrl::mousePressEvent(QMouseEvent *event) {
@@ -211,8 +212,7 @@ void CListOptionsCtrl::keyPressEvent(QKeyEvent *event) {
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     QTreeWidget::keyPressEvent(event);
 }

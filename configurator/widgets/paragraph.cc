@@ -32,8 +32,7 @@ int CParagraph::lineX(int width, int lineWidth) const {
     return 2;
 }
 
-std::vector<CParagraph::Line> CParagraph::layout(int width, int height, int lineHeight,
-                                                 const Measure &measure) const {
+std::vector<CParagraph::Line> CParagraph::layout(int width, int height, int lineHeight, const Measure &measure) const {
     std::vector<Line> lines;
     if (lineHeight <= 0) return lines;
     const int maxLines = height / lineHeight;

@@ -39,8 +39,8 @@ int CPrompter::show(QWidget *parent, const QString &text, Icon icon, Buttons but
     return current().message(parent, text, applicationCaption(), icon, buttons, defaultAnswer);
 }
 
-int CDesktopPrompter::message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
-                              Buttons buttons, int defaultAnswer) {
+int CDesktopPrompter::message(QWidget *parent, const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                              int defaultAnswer) {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
     struct Choice {
         QMessageBox::StandardButton button;

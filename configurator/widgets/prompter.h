@@ -18,8 +18,8 @@ public:
 
     // A modal message box. defaultAnswer names the button that Enter presses; 0 takes the
     // first button.
-    virtual int message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
-                        Buttons buttons, int defaultAnswer) = 0;
+    virtual int message(QWidget *parent, const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                        int defaultAnswer) = 0;
 
     // The folder chooser: the chosen directory, or nothing when the user cancelled or chose
     // nothing usable.
@@ -35,15 +35,14 @@ public:
     static QString applicationCaption();
 
     // Shorthands over current().
-    static int show(QWidget *parent, const QString &text, Icon icon = Icon::None,
-                    Buttons buttons = Buttons::Ok, int defaultAnswer = 0);
+    static int show(QWidget *parent, const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
+                    int defaultAnswer = 0);
 };
 
 // QMessageBox and CFolderDialog.
 class CDesktopPrompter : public CPrompter {
 public:
-    int message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
-                Buttons buttons, int defaultAnswer) override;
-    std::optional<QString> chooseFolder(QWidget *parent, const QString &prompt,
-                                        const QString &initialFolder) override;
+    int message(QWidget *parent, const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                int defaultAnswer) override;
+    std::optional<QString> chooseFolder(QWidget *parent, const QString &prompt, const QString &initialFolder) override;
 };

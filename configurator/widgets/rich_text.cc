@@ -7,9 +7,9 @@ namespace richtext {
 
 const std::array<Entity, kEntityCount> kEntities = {{
     {"&amp;", u'&'},
-    {"&bull;", u'\u2022'},   // 0x95
+    {"&bull;", u'\u2022'}, // 0x95
     {"&copy;", u'\u00A9'},
-    {"&euro;", u'\u20AC'},   // 0x80
+    {"&euro;", u'\u20AC'}, // 0x80
     {"&gt;", u'>'},
     {"&iquest;", u'\u00BF'},
     {"&lt;", u'<'},
@@ -19,7 +19,7 @@ const std::array<Entity, kEntityCount> kEntities = {{
     {"&pound;", u'\u00A3'},
     {"&quot;", u'"'},
     {"&reg;", u'\u00AE'},
-    {"&trade;", u'\u2122'},  // 0x99
+    {"&trade;", u'\u2122'}, // 0x99
 }};
 
 QString escapeEntities(const QString &text) {
@@ -161,12 +161,12 @@ private:
             int delta;
         };
         static const Simple simple[] = {
-            {QLatin1String("<B>"), &Style::bold, 1},          {QLatin1String("</B>"), &Style::bold, -1},
-            {QLatin1String("<I>"), &Style::italic, 1},        {QLatin1String("</I>"), &Style::italic, -1},
-            {QLatin1String("<U>"), &Style::underline, 1},     {QLatin1String("</U>"), &Style::underline, -1},
+            {QLatin1String("<B>"), &Style::bold, 1},           {QLatin1String("</B>"), &Style::bold, -1},
+            {QLatin1String("<I>"), &Style::italic, 1},         {QLatin1String("</I>"), &Style::italic, -1},
+            {QLatin1String("<U>"), &Style::underline, 1},      {QLatin1String("</U>"), &Style::underline, -1},
             {QLatin1String("<STRIKE>"), &Style::strikeOut, 1}, {QLatin1String("</STRIKE>"), &Style::strikeOut, -1},
-            {QLatin1String("<SUB>"), &Style::subscript, 1},   {QLatin1String("</SUB>"), &Style::subscript, -1},
-            {QLatin1String("<SUP>"), &Style::superscript, 1}, {QLatin1String("</SUP>"), &Style::superscript, -1},
+            {QLatin1String("<SUB>"), &Style::subscript, 1},    {QLatin1String("</SUB>"), &Style::subscript, -1},
+            {QLatin1String("<SUP>"), &Style::superscript, 1},  {QLatin1String("</SUP>"), &Style::superscript, -1},
         };
         for (const Simple &entry : simple) {
             if (!at(pos, entry.token)) continue;
@@ -182,8 +182,10 @@ private:
             int delta;
         };
         static const Sized sized[] = {
-            {QLatin1String("<BIG>"), 1}, {QLatin1String("</BIG>"), -1},
-            {QLatin1String("<SMALL>"), -1}, {QLatin1String("</SMALL>"), 1},
+            {QLatin1String("<BIG>"), 1},
+            {QLatin1String("</BIG>"), -1},
+            {QLatin1String("<SMALL>"), -1},
+            {QLatin1String("</SMALL>"), 1},
         };
         for (const Sized &entry : sized) {
             if (!at(pos, entry.token)) continue;
@@ -216,7 +218,8 @@ private:
         if (at(pos, QLatin1String("<A HREF="))) {
             const int start = pos + 8;
             const int end = close(start);
-            const int targetEnd = end > start && end <= m_text.size() && m_text[end - 1] == QLatin1Char('>') ? end - 1 : end;
+            const int targetEnd =
+                end > start && end <= m_text.size() && m_text[end - 1] == QLatin1Char('>') ? end - 1 : end;
             m_document.links.push_back(unescapeEntities(m_text.mid(start, targetEnd - start)));
             m_link = static_cast<int>(m_document.links.size()) - 1;
             return end;

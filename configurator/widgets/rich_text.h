@@ -27,8 +27,8 @@
 namespace richtext {
 
 struct Entity {
-    std::string_view name;  // with '&' and ';'
-    char16_t character;     // the Windows-1252 character it stands for, as Unicode
+    std::string_view name; // with '&' and ';'
+    char16_t character;    // the Windows-1252 character it stands for, as Unicode
 };
 inline constexpr int kEntityCount = 13;
 extern const std::array<Entity, kEntityCount> kEntities;
@@ -59,8 +59,8 @@ struct Style {
     int strikeOut = 0;
     int subscript = 0;
     int superscript = 0;
-    int sizeSteps = 0;    // <BIG> minus <SMALL>
-    int sizeIncrease = 0; // pixels added by <FONT SIZE>
+    int sizeSteps = 0;                      // <BIG> minus <SMALL>
+    int sizeIncrease = 0;                   // pixels added by <FONT SIZE>
     std::optional<QColor> textColour;       // none: the label's text colour
     std::optional<QColor> backgroundColour; // none: no fill of its own
     QString face;                           // empty: the label's font
@@ -70,10 +70,10 @@ struct Style {
 struct Item {
     enum class Kind { Text, LineBreak, Rule };
     Kind kind = Kind::Text;
-    QString text;      // Text: the characters to draw, entities resolved
-    Style style;       // the state it is drawn in (a rule takes its colour)
-    int link = -1;     // Text: index into Document::links, -1 when not a link
-    int ruleSize = 2;  // Rule: pen width in pixels
+    QString text;     // Text: the characters to draw, entities resolved
+    Style style;      // the state it is drawn in (a rule takes its colour)
+    int link = -1;    // Text: index into Document::links, -1 when not a link
+    int ruleSize = 2; // Rule: pen width in pixels
 };
 
 struct Document {

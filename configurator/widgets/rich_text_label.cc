@@ -133,9 +133,7 @@ CRichTextLabel::Layout CRichTextLabel::layOut(const richtext::Document &document
     for (const richtext::Item &item : document.items) {
         const QColor colour = item.style.textColour.value_or(textColour);
         switch (item.kind) {
-        case richtext::Item::Kind::LineBreak:
-            finishLine();
-            break;
+        case richtext::Item::Kind::LineBreak: finishLine(); break;
         case richtext::Item::Kind::Rule:
             if (!line.empty()) finishLine();
             result.rules.push_back(Rule{lineTop + item.ruleSize / 2, item.ruleSize, colour});
@@ -256,8 +254,7 @@ void CRichTextLabel::keyPressEvent(QKeyEvent *event) {
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     QWidget::keyPressEvent(event);
 }

@@ -19,8 +19,7 @@
 // A registered command arriving at its window (what the message and its parameter were).
 class CAppCommandEvent : public QEvent {
 public:
-    CAppCommandEvent(int message, int parameter)
-        : QEvent(eventType()), m_message(message), m_parameter(parameter) {}
+    CAppCommandEvent(int message, int parameter) : QEvent(eventType()), m_message(message), m_parameter(parameter) {}
     static QEvent::Type eventType();
     int message() const { return m_message; }
     int parameter() const { return m_parameter; }
@@ -54,7 +53,7 @@ public:
         std::vector<Fragment> fragments;
         std::vector<Rule> rules;
         std::vector<LinkArea> links;
-        int height = 0;     // of everything laid out, drawn or not
+        int height = 0; // of everything laid out, drawn or not
         int widestLine = 0;
     };
 
@@ -86,8 +85,8 @@ public:
     QSize minimumSizeHint() const override;
 
     // The layout of a document for a box of the given size, for any base font and colours.
-    static Layout layOut(const richtext::Document &document, const QFont &baseFont, const QColor &textColour,
-                         int width, int height);
+    static Layout layOut(const richtext::Document &document, const QFont &baseFont, const QColor &textColour, int width,
+                         int height);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -30,8 +30,8 @@ public:
         const QMessageBox::StandardButtons buttons = message.buttons == BrowseMessage::Buttons::OkCancel
                                                          ? QMessageBox::Ok | QMessageBox::Cancel
                                                          : QMessageBox::StandardButtons(QMessageBox::Ok);
-        QMessageBox box(icon, QString::fromLatin1(kBrowseMessageCaption), QString::fromStdString(message.text),
-                        buttons, parent);
+        QMessageBox box(icon, QString::fromLatin1(kBrowseMessageCaption), QString::fromStdString(message.text), buttons,
+                        parent);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::Ok);
         box.exec();
@@ -40,7 +40,9 @@ public:
 
 BrowsePrompter *g_installed = nullptr;
 
-QString latin1(const std::string &text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(const std::string &text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void showEntries(QComboBox *combo, const std::vector<std::string> &entries, int selection) {
     const QSignalBlocker blocker(combo);
@@ -131,12 +133,9 @@ BrowseDialog::~BrowseDialog() {
 
 QLineEdit *BrowseDialog::edit(BrowseField field) const {
     switch (field) {
-    case BrowseField::Address:
-        return ui_->addressField;
-    case BrowseField::Offset:
-        return ui_->offsetField;
-    case BrowseField::Bit:
-        break;
+    case BrowseField::Address: return ui_->addressField;
+    case BrowseField::Offset: return ui_->offsetField;
+    case BrowseField::Bit: break;
     }
     return ui_->bitField;
 }
@@ -158,8 +157,7 @@ void BrowseDialog::refresh() {
     } fields[] = {
         {BrowseField::Address, BrowseControl::AddressField, BrowseControl::AddressSpin, ui_->addressSpin,
          ui_->addressRange},
-        {BrowseField::Offset, BrowseControl::OffsetField, BrowseControl::OffsetSpin, ui_->offsetSpin,
-         ui_->offsetRange},
+        {BrowseField::Offset, BrowseControl::OffsetField, BrowseControl::OffsetSpin, ui_->offsetSpin, ui_->offsetRange},
         {BrowseField::Bit, BrowseControl::BitField, BrowseControl::BitSpin, ui_->bitSpin, ui_->bitRange},
     };
     for (const auto &f : fields) {

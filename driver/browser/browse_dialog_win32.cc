@@ -95,27 +95,18 @@ private:
 
 NativeBrowseDialog::ListState NativeBrowseDialog::state(List list) const {
     switch (list) {
-    case List::Channel:
-        return {model_.channelEntries(), model_.channelSelection()};
-    case List::Resource:
-        return {model_.resourceEntries(), model_.resourceSelection()};
-    case List::SubType:
-        break;
+    case List::Channel: return {model_.channelEntries(), model_.channelSelection()};
+    case List::Resource: return {model_.resourceEntries(), model_.resourceSelection()};
+    case List::SubType: break;
     }
     return {model_.subTypeEntries(), model_.subTypeSelection()};
 }
 
 void NativeBrowseDialog::choose(List list, int index) {
     switch (list) {
-    case List::Channel:
-        model_.chooseChannel(index);
-        return;
-    case List::Resource:
-        model_.chooseResource(index);
-        return;
-    case List::SubType:
-        model_.chooseSubType(index);
-        return;
+    case List::Channel: model_.chooseChannel(index); return;
+    case List::Resource: model_.chooseResource(index); return;
+    case List::SubType: model_.chooseSubType(index); return;
     }
 }
 
@@ -125,17 +116,10 @@ INT_PTR NativeBrowseDialog::handle(HWND dialog, UINT message, WPARAM wParam, LPA
         dialog_ = dialog;
         initialiseDialog();
         return TRUE; // the focus to the first control
-    case WM_COMMAND:
-        command(LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    case WM_VSCROLL:
-        spin(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
-        return TRUE;
-    case kCheckFieldMessage:
-        checkField(static_cast<std::size_t>(wParam));
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return TRUE;
+    case WM_VSCROLL: spin(reinterpret_cast<HWND>(lParam), LOWORD(wParam)); return TRUE;
+    case kCheckFieldMessage: checkField(static_cast<std::size_t>(wParam)); return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -179,8 +163,7 @@ void NativeBrowseDialog::showEntries(const ListControls &list) {
     if (shown != wanted.entries) {
         SendMessageA(box, CB_RESETCONTENT, 0, 0);
         for (std::size_t i = 0; i < wanted.entries.size(); ++i) {
-            const LRESULT at =
-                SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wanted.entries[i].c_str()));
+            const LRESULT at = SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wanted.entries[i].c_str()));
             if (at >= 0) {
                 SendMessageA(box, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
             }
@@ -250,7 +233,8 @@ void NativeBrowseDialog::command(int id, int code) {
     for (const ListControls &list : kLists) {
         if (id == list.id && code == CBN_SELCHANGE) {
             const LRESULT at = SendMessageA(item(id), CB_GETCURSEL, 0, 0);
-            const LRESULT index = at == CB_ERR ? -1 : SendMessageA(item(id), CB_GETITEMDATA, static_cast<WPARAM>(at), 0);
+            const LRESULT index =
+                at == CB_ERR ? -1 : SendMessageA(item(id), CB_GETITEMDATA, static_cast<WPARAM>(at), 0);
             choose(list.list, static_cast<int>(index));
             refresh();
             return;
@@ -333,8 +317,8 @@ std::optional<std::string> RunNativeBrowseDialog(BrowseModel &model, void *owner
         owner = nullptr; // a stale or made-up handle would keep the dialog from opening at all
     }
     NativeBrowseDialog dialog(model, initialise);
-    const INT_PTR result = DialogBoxParamA(ownModule(), MAKEINTRESOURCEA(IDD_BROWSE_ADDRESS), owner,
-                                           BrowseAddressProc, reinterpret_cast<LPARAM>(&dialog));
+    const INT_PTR result = DialogBoxParamA(ownModule(), MAKEINTRESOURCEA(IDD_BROWSE_ADDRESS), owner, BrowseAddressProc,
+                                           reinterpret_cast<LPARAM>(&dialog));
     if (result != IDOK) {
         return std::nullopt;
     }

@@ -32,8 +32,8 @@ constexpr std::array<const char *, 14> kResources{
     "X: Other special tags",
 };
 constexpr std::array<const char *, 8> kTimeFields{
-    "0000 - Week number", "0001 - Day in week", "0002 - Year",   "0003 - Month number",
-    "0004 - Day in month", "0005 - Hour",       "0006 - Minute", "0007 - Second",
+    "0000 - Week number",  "0001 - Day in week", "0002 - Year",   "0003 - Month number",
+    "0004 - Day in month", "0005 - Hour",        "0006 - Minute", "0007 - Second",
 };
 // The words the browser offers, in its own order (the words of no use to a user left out).
 constexpr std::array<const char *, 5> kModemWords{address::kConnect.text.data(), address::kDisconnect.text.data(),
@@ -70,22 +70,16 @@ std::optional<BrowseRange> letterAddressRange(char letter, bool longAddressing) 
     case 'B':
     case 'F':
     case 'I':
-    case 'O':
-        return BrowseRange{0, 8191};
+    case 'O': return BrowseRange{0, 8191};
     case 'C':
-    case 'T':
-        return BrowseRange{0, 1599};
+    case 'T': return BrowseRange{0, 1599};
     case 'D':
     case 'E':
     case 'R':
-    case 'Z':
-        return BrowseRange{0, longAddressing ? 16383 : 4095};
-    case 'S':
-        return BrowseRange{0, 6};
-    case 'K':
-        return BrowseRange{0, 7};
-    default:
-        return std::nullopt;
+    case 'Z': return BrowseRange{0, longAddressing ? 16383 : 4095};
+    case 'S': return BrowseRange{0, 6};
+    case 'K': return BrowseRange{0, 7};
+    default: return std::nullopt;
     }
 }
 
@@ -96,10 +90,8 @@ bool hasBitBox(char letter) {
     case 'E':
     case 'R':
     case 'T':
-    case 'Z':
-        return true;
-    default:
-        return false;
+    case 'Z': return true;
+    default: return false;
     }
 }
 
@@ -126,7 +118,9 @@ char BrowseModel::resourceLetter() const {
 }
 
 std::string BrowseModel::format(BrowseField f, long value) const {
-    const int digits = f == BrowseField::Address ? addressDigits() : f == BrowseField::Offset ? kOffsetDigits : kBitDigits;
+    const int digits = f == BrowseField::Address  ? addressDigits()
+                       : f == BrowseField::Offset ? kOffsetDigits
+                                                  : kBitDigits;
     std::string text = printed("%0*ld", digits, value);
     if (text.size() > textLimit(f)) {
         text.resize(textLimit(f));
@@ -175,7 +169,9 @@ void BrowseModel::enable(BrowseControl control, bool on) {
     }
 }
 
-void BrowseModel::applyBlockOffsetRange() { setRange(BrowseField::Offset, blockOffsetRange(value(BrowseField::Address).value_or(0))); }
+void BrowseModel::applyBlockOffsetRange() {
+    setRange(BrowseField::Offset, blockOffsetRange(value(BrowseField::Address).value_or(0)));
+}
 
 void BrowseModel::fillSubTypes(char letter) {
     subTypeEntries_.clear();
@@ -207,21 +203,20 @@ bool BrowseModel::initialise(const char *address) {
             }
             // The comment is a fixed field of the file reader; never read past it.
             const std::string comment(record.comment, strnlen(record.comment, sizeof record.comment));
-            channelEntries_.push_back(
-                driver_.singleReferenceChar != 0
-                    ? printed("%03d: Ref=%c, OlanStation=%d, (%s)", channel, record.referenceChar,
-                              static_cast<int>(record.setup.olanStation), comment.c_str())
-                    : printed("%03d: OlanStation=%d, (%s)", channel, static_cast<int>(record.setup.olanStation),
-                              comment.c_str()));
+            channelEntries_.push_back(driver_.singleReferenceChar != 0
+                                          ? printed("%03d: Ref=%c, OlanStation=%d, (%s)", channel, record.referenceChar,
+                                                    static_cast<int>(record.setup.olanStation), comment.c_str())
+                                          : printed("%03d: OlanStation=%d, (%s)", channel,
+                                                    static_cast<int>(record.setup.olanStation), comment.c_str()));
             channelNumbers_.push_back(channel);
         }
     }
     resourceEntries_.assign(kResources.begin(), kResources.end());
     subTypeEntries_.clear();
 
-    field(BrowseField::Address) = Field{std::string(static_cast<std::size_t>(addressDigits()), '0'),
-                                        static_cast<std::size_t>(addressDigits()), kInitialAddressRange,
-                                        kAddressLabelTemplate};
+    field(BrowseField::Address) =
+        Field{std::string(static_cast<std::size_t>(addressDigits()), '0'), static_cast<std::size_t>(addressDigits()),
+              kInitialAddressRange, kAddressLabelTemplate};
     field(BrowseField::Offset) = Field{"00000", kOffsetDigits, kInitialOffsetRange, kOffsetLabelTemplate};
     field(BrowseField::Bit) = Field{"00", kBitDigits, kBitRange, kBitLabelTemplate};
 
@@ -274,9 +269,7 @@ void BrowseModel::preset(const char *address) {
 
     bool timeStampBuffer = false;
     switch (letter) {
-    case 'B':
-        presetBlock(form);
-        break;
+    case 'B': presetBlock(form); break;
     case 'C':
     case 'D':
     case 'R':
@@ -286,23 +279,16 @@ void BrowseModel::preset(const char *address) {
     case 'F':
     case 'I':
     case 'O':
-    case 'S':
-        presetWord(form, letter);
-        break;
+    case 'S': presetWord(form, letter); break;
     case 'K':
         fillSubTypes('K');
         enable(BrowseControl::SubTypeList);
         // The entries carry four digits: with long addressing no entry begins with five.
         selectSubType(format(BrowseField::Address, form.address()));
         break;
-    case 'M':
-        timeStampBuffer = presetModem(form);
-        break;
-    case 'X':
-        timeStampBuffer = presetSpecial(form);
-        break;
-    default:
-        break;
+    case 'M': timeStampBuffer = presetModem(form); break;
+    case 'X': timeStampBuffer = presetSpecial(form); break;
+    default: break;
     }
 
     if (letter == 'M' || letter == 'X') {
@@ -465,8 +451,7 @@ void BrowseModel::chooseResource(int index) {
         fillSubTypes(letter);
         enable(BrowseControl::SubTypeList);
         break;
-    default:
-        break;
+    default: break;
     }
     if (const auto r = letterAddressRange(letter, driver_.longAddressing != 0)) {
         setRange(BrowseField::Address, *r);
@@ -518,9 +503,7 @@ bool BrowseModel::check(BrowseField f) {
         case BrowseField::Offset:
             show_(BrowseMessage{"Please put 5 digit offset in 'Offset' field", BrowseMessage::Icon::Information});
             break;
-        case BrowseField::Bit:
-            show_(BrowseMessage{"Please put 2 digit bit number"});
-            break;
+        case BrowseField::Bit: show_(BrowseMessage{"Please put 2 digit bit number"}); break;
         }
         return false;
     }
@@ -538,8 +521,8 @@ bool BrowseModel::check(BrowseField f) {
                               letter, a.minimum, a.maximum, r.minimum, r.maximum);
             break;
         case BrowseField::Bit:
-            message = printed("Bit field for gate type '%c': \nshould be in range: %d - %d", letter, r.minimum,
-                              r.maximum);
+            message =
+                printed("Bit field for gate type '%c': \nshould be in range: %d - %d", letter, r.minimum, r.maximum);
             break;
         }
         show_(BrowseMessage{message, BrowseMessage::Icon::Warning, BrowseMessage::Buttons::OkCancel});
@@ -587,8 +570,9 @@ std::optional<std::string> BrowseModel::accept() {
     const int channel = readNumberField(entry, 0, kChannelDigits).value_or(-1);
     std::string address;
     if (driver_.singleReferenceChar != 0) {
-        const char reference =
-            driver_.context != nullptr && isChannelNumber(channel) ? driver_.context->channels[channel].referenceChar : '\0';
+        const char reference = driver_.context != nullptr && isChannelNumber(channel)
+                                   ? driver_.context->channels[channel].referenceChar
+                                   : '\0';
         if (reference != '\0') {
             address += reference; // a channel without one gives no prefix, as appending to a C text does
         }

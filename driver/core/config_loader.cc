@@ -153,8 +153,8 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
         driver.singleReferenceChar = 1;
         if (context != nullptr) context->singleReferenceChar = 1;
         if (logging) {
-            log(kLevelNormal, "KDXLMR%02d: ReadInitFile() Driver configured for single reference char for station addresses",
-                number);
+            log(kLevelNormal,
+                "KDXLMR%02d: ReadInitFile() Driver configured for single reference char for station addresses", number);
         }
     }
     readGeneral(reading, config::kLongAddressingKey.name, value, sizeof value);
@@ -187,8 +187,7 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
         }
         const std::string section = config::channelSectionName(channel);
         platform::copyBounded(list, sizeof list, config::kFail);
-        const std::size_t length =
-            reading.getString(section.c_str(), nullptr, config::kFail, list, sizeof list);
+        const std::size_t length = reading.getString(section.c_str(), nullptr, config::kFail, list, sizeof list);
         if (equals(list, config::kFail)) {
             continue;
         }
@@ -208,22 +207,20 @@ bool readInitFile(CTvxDrv &driver, const KdxRequest &request, Mode mode) {
 
 } // namespace
 
-bool ReadInitFile(CTvxDrv &driver, const KdxRequest &request) {
-    return readInitFile(driver, request, Mode::ColdStart);
-}
+bool ReadInitFile(CTvxDrv &driver, const KdxRequest &request) { return readInitFile(driver, request, Mode::ColdStart); }
 
 bool ReadInitFileForBrowseAddr(CTvxDrv &driver, const KdxRequest &request) {
     return readInitFile(driver, request, Mode::Browse);
 }
 
 void InitChannelParameters(DriverContext &context, int channel) {
-    initChannel(platform::ProfileReading(platform::nativePath(config::fileName(context.driverNumber))), context, channel,
-                Mode::ColdStart);
+    initChannel(platform::ProfileReading(platform::nativePath(config::fileName(context.driverNumber))), context,
+                channel, Mode::ColdStart);
 }
 
 void InitChannelParametersForBrowseAddr(DriverContext &context, int channel) {
-    initChannel(platform::ProfileReading(platform::nativePath(config::fileName(context.driverNumber))), context, channel,
-                Mode::Browse);
+    initChannel(platform::ProfileReading(platform::nativePath(config::fileName(context.driverNumber))), context,
+                channel, Mode::Browse);
 }
 
 void SetChannelDefaults(DriverContext &context, int channel) {

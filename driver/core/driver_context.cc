@@ -40,9 +40,9 @@ SlotList &slots() {
 } // namespace
 
 DriverContext::DriverContext()
-    : keyNameTable{}, driverNumber(0), vektUsrModule(nullptr), vektDllModule(nullptr), vektDllSymbols{}, channels{},
-      libraryDirectory{}, clientId(0), singleReferenceChar(0), statusText(nullptr), owner(nullptr),
-      runningProcedures(0), hangUpUnderWay{} {}
+    : keyNameTable{}, driverNumber(0), vektUsrModule(nullptr),
+      vektDllModule(nullptr), vektDllSymbols{}, channels{}, libraryDirectory{}, clientId(0), singleReferenceChar(0),
+      statusText(nullptr), owner(nullptr), runningProcedures(0), hangUpUnderWay{} {}
 
 DriverContext::~DriverContext() = default;
 

@@ -26,14 +26,14 @@ struct DriverContext {
 
     char keyNameTable[kKeyNameCount][kKeyNameSize]; // key names of the section being read
     std::uint16_t driverNumber;
-    void *vektUsrModule;                            // VektUsr.Dll, null until loaded
-    void *vektDllModule;                            // VektDll.Dll; every function comes from it
-    platform::SymbolTable vektDllSymbols;           // its export table, while it is loaded
+    void *vektUsrModule;                  // VektUsr.Dll, null until loaded
+    void *vektDllModule;                  // VektDll.Dll; every function comes from it
+    platform::SymbolTable vektDllSymbols; // its export table, while it is loaded
     ChannelRecord channels[kChannelTableSize];
     char libraryDirectory[kContextLibraryDirectorySize]; // empty: the system's search
     std::uint8_t clientId;
     std::int32_t singleReferenceChar;
-    TmxMessageFunction statusText;                  // the library's TmxMessage
+    TmxMessageFunction statusText; // the library's TmxMessage
 
     // The driver object this context was created for; lets a command tell a context of ours
     // from whatever an unstarted host object holds.

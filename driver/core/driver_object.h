@@ -12,7 +12,7 @@
 namespace kdx {
 struct DriverContext;
 inline constexpr size_t kDriverLibraryDirectorySize = 263;
-}
+} // namespace kdx
 
 struct CTvxDrv {
     int32_t singleReferenceChar; // 1: the channel part of an address is one reference character
@@ -27,7 +27,7 @@ struct CTvxDrv {
     // reader, released with free by EndKdx.
     uint32_t *timeStampBuffer;
     uint32_t timeStampItemCount;
-    uint8_t reserved[4];         // pads the object to the size the host expects
+    uint8_t reserved[4]; // pads the object to the size the host expects
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu

@@ -83,17 +83,13 @@ extern "C" KDX_EXPORT std::int32_t KDX_CALL KdxMain(KdxRequest *request) {
         return kHostRefused;
     }
     switch (request->command) {
-    case KDX_GET_INFO:
-        kernel::log(kernel::kLevelNormal, "KDXLMR: Calling GetKdxInfo()");
-        return GetKdxInfo(*request);
+    case KDX_GET_INFO: kernel::log(kernel::kLevelNormal, "KDXLMR: Calling GetKdxInfo()"); return GetKdxInfo(*request);
     case KDX_BROWSE_ADDRESS:
         kernel::log(kernel::kLevelNormal, "KDXLMR: Calling BrowseAddress()");
         return BrowseAddressCommand(*request);
-    default:
-        break;
+    default: break;
     }
-    if (request->command >= kHandlers.size() || kHandlers[request->command] == nullptr ||
-        request->driver == nullptr) {
+    if (request->command >= kHandlers.size() || kHandlers[request->command] == nullptr || request->driver == nullptr) {
         return kHostRefused;
     }
     return kHandlers[request->command](*request->driver, *request);

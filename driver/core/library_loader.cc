@@ -142,8 +142,8 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
         return false;
     }
     const LibraryVersion version = splitVersion(dllVersion());
-    log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll Version is: %d.%d.%03d", number, version.major,
-        version.minor, version.patch);
+    log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll Version is: %d.%d.%03d", number, version.major, version.minor,
+        version.patch);
     if (!isAcceptedVersion(version)) {
         log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll Version is not correct; should be >= 1.3.100", number);
         return false;
@@ -164,8 +164,8 @@ bool Initialize(DriverContext &context, const char *configuredDirectory) {
         return false;
     }
     const LibraryVersion driverVersion = splitVersion(drvVersion());
-    log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll TMX Driver Version is %d.%d.%03d", number,
-        driverVersion.major, driverVersion.minor, driverVersion.patch);
+    log(kLevelNormal, "KDXLMR%02d: Initialize() VektDll TMX Driver Version is %d.%d.%03d", number, driverVersion.major,
+        driverVersion.minor, driverVersion.patch);
     load.ready();
     return true;
 }

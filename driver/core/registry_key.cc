@@ -33,8 +33,7 @@ long RegistryKey::Open(const char *subKey, bool create) {
     return status;
 }
 
-bool RegistryKey::ReadString(const char *valueName, char *destination, std::size_t capacity,
-                             const char *defaultText) {
+bool RegistryKey::ReadString(const char *valueName, char *destination, std::size_t capacity, const char *defaultText) {
     if (destination == nullptr || capacity == 0) {
         return false;
     }

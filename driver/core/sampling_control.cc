@@ -97,8 +97,7 @@ void walk(DriverContext &context, int channel, const WalkTexts &texts, std::uint
 
         const TextChannelResult named = channelFromText(context, address);
         switch (named.outcome) {
-        case TextChannel::Found:
-            break;
+        case TextChannel::Found: break;
         case TextChannel::ReferenceNotFound:
             kernel::log(kLevelNormal, texts.referenceNotFound, number, address.c_str(), address.at(0));
             continue;
@@ -132,7 +131,6 @@ void walk(DriverContext &context, int channel, const WalkTexts &texts, std::uint
 }
 
 #pragma GCC diagnostic pop
-
 
 } // namespace
 

@@ -13,8 +13,8 @@ inline constexpr std::size_t kTagTextLength = 255;
 
 struct TagText {
     char text[kTagTextLength + 1];
-    std::size_t length;  // of the copy
-    bool cut;            // the host's text was longer than the copy
+    std::size_t length; // of the copy
+    bool cut;           // the host's text was longer than the copy
 
     // A null text gives the empty copy.
     explicit TagText(const char *source, bool upperCase = false) : text{}, length(0), cut(false) {

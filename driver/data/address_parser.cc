@@ -19,10 +19,10 @@ namespace {
 
 using address::kBitDigits;
 using address::kindOf;
+using address::kLargeBlockLastOffset;
 using address::kLastBit;
 using address::kLastClockField;
 using address::kLastCpu;
-using address::kLargeBlockLastOffset;
 using address::kLastSmallBlock;
 using address::kLastTimeStampBuffer;
 using address::kModemLetter;
@@ -41,11 +41,10 @@ class Parser {
 public:
     Parser(Mode mode, int number, const DriverContext *context, bool singleReferenceChar, bool longAddressing,
            const char *addressText, TagAddress &tag, std::uint32_t dataType, bool forBlock)
-        : mode_(mode), number_(number), context_(context), text_(addressText, true), tag_(tag),
-          dataType_(dataType), forBlock_(forBlock), channelLength_(singleReferenceChar ? 1 : address::kChannelDigits),
+        : mode_(mode), number_(number), context_(context), text_(addressText, true), tag_(tag), dataType_(dataType),
+          forBlock_(forBlock), channelLength_(singleReferenceChar ? 1 : address::kChannelDigits),
           digits_(address::addressDigits(longAddressing)), plainLength_(channelLength_ + 1 + digits_),
-          singleReferenceChar_(singleReferenceChar),
-          reference_(addressText != nullptr ? addressText[0] : '\0') {}
+          singleReferenceChar_(singleReferenceChar), reference_(addressText != nullptr ? addressText[0] : '\0') {}
 
     bool parse();
     bool parseBit();
@@ -120,8 +119,8 @@ bool Parser::parseChannel() {
             fail(operation(), " Tag '%s' invalid channel address (should be digits)", s);
             return false;
         }
-        channel = static_cast<std::uint32_t>((text_.at(0) - '0') * 100 + (text_.at(1) - '0') * 10 +
-                                             (text_.at(2) - '0'));
+        channel =
+            static_cast<std::uint32_t>((text_.at(0) - '0') * 100 + (text_.at(1) - '0') * 10 + (text_.at(2) - '0'));
         if (!isChannelNumber(static_cast<int>(channel))) {
             fail(operation(), " Tag '%s' channel address exceeds '%d'", s, kLastChannel);
             return false;
@@ -193,12 +192,12 @@ bool Parser::parse() {
 // A word with a bit number: two more digits after the address, or after a data block's offset.
 bool Parser::isBitForm(char letter) const {
     switch (letter) {
-    case 'R': case 'C': case 'T': case 'D':
-        return text_.length == plainLength_ + 2;
-    case 'B':
-        return text_.length == plainLength_ + 7;
-    default:
-        return false;
+    case 'R':
+    case 'C':
+    case 'T':
+    case 'D': return text_.length == plainLength_ + 2;
+    case 'B': return text_.length == plainLength_ + 7;
+    default: return false;
     }
 }
 
@@ -238,20 +237,19 @@ bool Parser::checkLengthAndType(char letter) {
 const char *Parser::requiredType(char letter) const {
     const bool anyWord = dataType_ == KDX_TYPE_SIGNED32 || dataType_ == KDX_TYPE_UNSIGNED32;
     switch (letter) {
-    case 'I': case 'O': case 'F':
-        return dataType_ == KDX_TYPE_DIGITAL ? nullptr : "digital";
-    case 'R':
-        return dataType_ == KDX_TYPE_SIGNED32 ? nullptr : "32-bit signed";
-    case 'E':
-        return dataType_ == KDX_TYPE_FLOAT ? nullptr : "float";
-    case 'D': case 'Z':
-        return anyWord ? nullptr : "32-bit signed";
-    case 'C': case 'T': case 'B':
-        return anyWord ? nullptr : "32-bit unsigned";
-    case 'K': case 'S':
-        return dataType_ <= 2 ? nullptr : "16-bit unsigned";
-    default:
-        return nullptr;
+    case 'I':
+    case 'O':
+    case 'F': return dataType_ == KDX_TYPE_DIGITAL ? nullptr : "digital";
+    case 'R': return dataType_ == KDX_TYPE_SIGNED32 ? nullptr : "32-bit signed";
+    case 'E': return dataType_ == KDX_TYPE_FLOAT ? nullptr : "float";
+    case 'D':
+    case 'Z': return anyWord ? nullptr : "32-bit signed";
+    case 'C':
+    case 'T':
+    case 'B': return anyWord ? nullptr : "32-bit unsigned";
+    case 'K':
+    case 'S': return dataType_ <= 2 ? nullptr : "16-bit unsigned";
+    default: return nullptr;
     }
 }
 
@@ -275,11 +273,10 @@ bool Parser::fitResource(char letter) {
         tag_.channel = kStatusTagChannel;
         tag_.valueWidth = 16;
         return true;
-    case 'I': case 'O': case 'F':
-        tag_.valueWidth = 16;
-        return true;
-    default:
-        return true;
+    case 'I':
+    case 'O':
+    case 'F': tag_.valueWidth = 16; return true;
+    default: return true;
     }
 }
 
@@ -348,9 +345,7 @@ bool Parser::parseSpecial() {
             return false;
         }
         return true;
-    default:
-        fail(operation(), " illegal time-stamp tag '%s'", s);
-        return false;
+    default: fail(operation(), " illegal time-stamp tag '%s'", s); return false;
     }
 }
 

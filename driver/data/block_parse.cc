@@ -44,18 +44,20 @@ std::uint16_t BlockParse(CTvxDrv &driver, KdxAddressRecord &record) {
     const std::int32_t size = record.blockSize;
     // By the whole kind: an M or X tag carries its sub-letter and so falls to the last case.
     switch (record.tag.kind) {
-    case 'B':
-        return upTo(address::kDataBlockLimit, size, "DB ", number, text);
-    case 'C': case 'T': case 'R': case 'E': case 'Z':
-        return upTo(address::kWordBlockLimit, size, "", number, text);
-    case 'I': case 'O': case 'F':
-        return upTo(address::kBitBlockLimit, size, "", number, text);
-    case 'K':
-        return upTo(address::kClockBlockLimit, size, "", number, text);
+    case 'B': return upTo(address::kDataBlockLimit, size, "DB ", number, text);
+    case 'C':
+    case 'T':
+    case 'R':
+    case 'E':
+    case 'Z': return upTo(address::kWordBlockLimit, size, "", number, text);
+    case 'I':
+    case 'O':
+    case 'F': return upTo(address::kBitBlockLimit, size, "", number, text);
+    case 'K': return upTo(address::kClockBlockLimit, size, "", number, text);
     case 'D':
         if (size != 1) {
-            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be 1",
-                        number, text.c_str());
+            kernel::log(kernel::kLevelNormal, "KDXLMR%02d: BlockParse() failed Tag '%s'. block size must be 1", number,
+                        text.c_str());
             return kHostRefused;
         }
         return kHostOk;

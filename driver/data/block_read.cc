@@ -35,7 +35,12 @@ std::uint16_t readModemTag(DriverContext &context, const KdxBlockRecord &record,
         }
         put16(record, kSingleValueOffset, modemStateOf(context.channels[channel]).load());
         return kHostOk;
-    case 'A': case 'C': case 'D': case 'R': case 'S': case 'T':
+    case 'A':
+    case 'C':
+    case 'D':
+    case 'R':
+    case 'S':
+    case 'T':
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Tag '%s' should not be sampled", number, text.c_str());
         return kHostRefused;
     default:
@@ -48,8 +53,7 @@ std::uint16_t readSpecialTag(CTvxDrv &driver, DriverContext &context, KdxBlockRe
                              char subLetter) {
     const int number = context.driverNumber;
     switch (subLetter) {
-    case address::kTimeStampReadSub:
-        return ReadTimeStamps(driver, record);
+    case address::kTimeStampReadSub: return ReadTimeStamps(driver, record);
     case address::kTimeStampStatusSub:
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() Error, time-stamps status gate '%s' should not be read", number,
             text.c_str());
@@ -167,18 +171,19 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
         return kHostRefused; // nowhere to put a value
     }
     switch (letter) {
-    case 'B': case 'C': case 'T': case 'R': case 'D':
-        return readWords(context, record, letter);
-    case 'E': case 'Z':
-        return readConvertedRegisters(context, record, letter);
-    case 'I': case 'O': case 'F':
-        return readBits(context, record, letter);
-    case 'K':
-        return readClockFields(context, record);
-    case 'S':
-        return readCpuStatus(context, record);
-    default:
-        return kHostRefused;
+    case 'B':
+    case 'C':
+    case 'T':
+    case 'R':
+    case 'D': return readWords(context, record, letter);
+    case 'E':
+    case 'Z': return readConvertedRegisters(context, record, letter);
+    case 'I':
+    case 'O':
+    case 'F': return readBits(context, record, letter);
+    case 'K': return readClockFields(context, record);
+    case 'S': return readCpuStatus(context, record);
+    default: return kHostRefused;
     }
 }
 
@@ -187,9 +192,7 @@ std::uint16_t readValues(DriverContext &context, KdxBlockRecord &record, char le
 bool statusTagChannel(DriverContext &context, LazyTagText &text, int number, int &channel) {
     const TextChannelResult named = channelFromText(context, text.get());
     switch (named.outcome) {
-    case TextChannel::Found:
-        channel = named.channel;
-        return true;
+    case TextChannel::Found: channel = named.channel; return true;
     case TextChannel::ReferenceNotFound:
         log(kLevelNormal, "KDXLMR%02d: DoBlockRead() failed Tag '%s' Reference char '%c' not found", number,
             text.c_str(), text.get().at(0));
@@ -251,12 +254,9 @@ std::uint16_t DoBlockRead(CTvxDrv &driver, KdxBlockRecord &record) {
     }
 
     switch (letter) {
-    case address::kModemLetter:
-        return finish(readModemTag(*context, record, text, channel, subLetter));
-    case address::kSpecialLetter:
-        return finish(readSpecialTag(driver, *context, record, text, subLetter));
-    default:
-        return finish(readValues(*context, record, letter));
+    case address::kModemLetter: return finish(readModemTag(*context, record, text, channel, subLetter));
+    case address::kSpecialLetter: return finish(readSpecialTag(driver, *context, record, text, subLetter));
+    default: return finish(readValues(*context, record, letter));
     }
 }
 

@@ -175,7 +175,8 @@ Outcome Writer::writeClock() {
 
 Outcome Writer::write(char letter, char subLetter) {
     switch (letter) {
-    case 'D': case 'I':
+    case 'D':
+    case 'I':
         log(kLevelNormal, "KDXLMR%02d: DoBlockWrite() failed. No write allowed to tag '%s'", number_, text_.c_str());
         return {kHostRefused};
     case address::kSpecialLetter:
@@ -188,27 +189,30 @@ Outcome Writer::write(char letter, char subLetter) {
             return {ClockSync(driver_, record_)};
         }
         return {kHostRefused};
-    case 'B': case 'R': case 'C': case 'T': case 'E': case 'Z': case 'F': case 'O': case 'K':
-        break;
-    default:
-        return {kHostRefused};
+    case 'B':
+    case 'R':
+    case 'C':
+    case 'T':
+    case 'E':
+    case 'Z':
+    case 'F':
+    case 'O':
+    case 'K': break;
+    default: return {kHostRefused};
     }
     if (record_.values == nullptr || record_.count == 0) {
         return {kHostRefused}; // no value to write
     }
     switch (letter) {
-    case 'B':
-        return writeDataBlock();
-    case 'R': case 'C': case 'T':
-        return writeWords(letter);
-    case 'E':
-        return writeFloats();
-    case 'Z':
-        return writeBcd();
-    case 'F': case 'O':
-        return writeBits(letter);
-    default:
-        return writeClock();
+    case 'B': return writeDataBlock();
+    case 'R':
+    case 'C':
+    case 'T': return writeWords(letter);
+    case 'E': return writeFloats();
+    case 'Z': return writeBcd();
+    case 'F':
+    case 'O': return writeBits(letter);
+    default: return writeClock();
     }
 }
 

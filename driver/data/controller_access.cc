@@ -79,24 +79,21 @@ std::uint16_t WriteOFData(DriverContext &context, const KdxBlockRecord &record, 
 }
 
 std::uint16_t ReadClock(DriverContext &context, const KdxBlockRecord &record, ClockRecord &clock) {
-    return access<TmxRdClockFunction>(context, record, "ReadClock", "TmxRdClock", nullptr,
-                                      [&](TmxRdClockFunction function, TmxHandle handle) {
-                                          return function(handle, &clock);
-                                      });
+    return access<TmxRdClockFunction>(
+        context, record, "ReadClock", "TmxRdClock", nullptr,
+        [&](TmxRdClockFunction function, TmxHandle handle) { return function(handle, &clock); });
 }
 
 std::uint16_t WriteClock(DriverContext &context, const KdxBlockRecord &record, const ClockRecord &clock) {
-    return access<TmxWrClockFunction>(context, record, "WriteClock", "TmxWrClock", nullptr,
-                                      [&](TmxWrClockFunction function, TmxHandle handle) {
-                                          return function(handle, &clock);
-                                      });
+    return access<TmxWrClockFunction>(
+        context, record, "WriteClock", "TmxWrClock", nullptr,
+        [&](TmxWrClockFunction function, TmxHandle handle) { return function(handle, &clock); });
 }
 
 std::uint16_t ReadDisplayRegister(DriverContext &context, const KdxBlockRecord &record, std::int32_t *value) {
-    return access<TmxRdDispRegFunction>(context, record, "ReadDisplayRegister", "TmxRdDispReg", nullptr,
-                                        [&](TmxRdDispRegFunction function, TmxHandle handle) {
-                                            return function(handle, value);
-                                        });
+    return access<TmxRdDispRegFunction>(
+        context, record, "ReadDisplayRegister", "TmxRdDispReg", nullptr,
+        [&](TmxRdDispRegFunction function, TmxHandle handle) { return function(handle, value); });
 }
 
 std::uint16_t ReadDBItem(DriverContext &context, const KdxBlockRecord &record, std::uint32_t *items) {
@@ -110,11 +107,10 @@ std::uint16_t ReadDBItem(DriverContext &context, const KdxBlockRecord &record, s
 }
 
 std::uint16_t WriteDBItem(DriverContext &context, const KdxBlockRecord &record, const std::uint32_t *items) {
-    return access<TmxWrDBItemFunction>(context, record, "WriteDBItem", "TmxWrDBItem", nullptr,
-                                       [&](TmxWrDBItemFunction function, TmxHandle handle) {
-                                           return function(handle, dataBlock(record), first16(record), record.count,
-                                                           items);
-                                       });
+    return access<TmxWrDBItemFunction>(
+        context, record, "WriteDBItem", "TmxWrDBItem", nullptr, [&](TmxWrDBItemFunction function, TmxHandle handle) {
+            return function(handle, dataBlock(record), first16(record), record.count, items);
+        });
 }
 
 std::uint16_t ReadStatusRegister(DriverContext &context, const KdxBlockRecord &record, std::uint32_t *status) {
@@ -122,8 +118,7 @@ std::uint16_t ReadStatusRegister(DriverContext &context, const KdxBlockRecord &r
     const TagText text(record.addressText);
     const TextChannelResult named = channelFromText(context, text);
     switch (named.outcome) {
-    case TextChannel::Found:
-        break;
+    case TextChannel::Found: break;
     case TextChannel::ReferenceNotFound:
         log(kLevelNormal, "KDXLMR%02d: ReadStatusRegister() failed Tag '%s' Reference char '%c' not found", number,
             text.c_str(), text.at(0));
@@ -184,20 +179,11 @@ std::uint32_t A_To_FFP(DriverContext &context, const char *text) {
     std::int32_t code = 0;
     const std::uint32_t value = function(text != nullptr ? text : "", &code);
     switch (code) {
-    case 0:
-        return value;
-    case 1:
-        log(kLevelNormal, "KDXLMR%02d: A_To_FFP() overflow. Returning max. value", number);
-        return value;
-    case 2:
-        log(kLevelNormal, "KDXLMR%02d: A_To_FFP() underflow. Returning 0", number);
-        return value;
-    case 3:
-        log(kLevelNormal, "KDXLMR%02d: A_To_FFP() Conversion fail. Invalid format", number);
-        return 0;
-    default:
-        log(kLevelNormal, "KDXLMR%02d: A_To_FFP() Conversion fail. Invalid iStatus (%d)", number, code);
-        return 0;
+    case 0: return value;
+    case 1: log(kLevelNormal, "KDXLMR%02d: A_To_FFP() overflow. Returning max. value", number); return value;
+    case 2: log(kLevelNormal, "KDXLMR%02d: A_To_FFP() underflow. Returning 0", number); return value;
+    case 3: log(kLevelNormal, "KDXLMR%02d: A_To_FFP() Conversion fail. Invalid format", number); return 0;
+    default: log(kLevelNormal, "KDXLMR%02d: A_To_FFP() Conversion fail. Invalid iStatus (%d)", number, code); return 0;
     }
 }
 

@@ -44,8 +44,7 @@ private:
         if (isHangingUp(state)) {
             log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem is busy, disconnecting", number_);
         } else {
-            log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem still connected or already connecting",
-                number_);
+            log(kLevelNormal, "KDXLMR%02d: ModemCommand() Error, modem still connected or already connecting", number_);
         }
         return kHostRefused;
     }
@@ -124,8 +123,7 @@ std::uint16_t ModemCommand(CTvxDrv &driver, KdxBlockRecord &record) {
     case address::kDisconnect.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' written", number, text.c_str());
         return command.disconnect();
-    case address::kTimeStamp.subLetter:
-        return kHostOk;
+    case address::kTimeStamp.subLetter: return kHostOk;
     case address::kCallReason.subLetter:
     case address::kStatus.subLetter:
         log(kLevelNormal, "KDXLMR%02d: ModemCommand() Tag '%s' should not be written", number, text.c_str());

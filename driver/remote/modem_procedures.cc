@@ -28,16 +28,11 @@ bool started(int number, const char *procedure, bool goOn) {
 
 // The one claim of both hang-ups. False, after the procedure's "Ended" or "busy" line, when it
 // is to do nothing.
-bool claimed(const HangUpClaim &claim, DriverContext &context, int channelNumber, int number,
-             const char *procedure) {
+bool claimed(const HangUpClaim &claim, DriverContext &context, int channelNumber, int number, const char *procedure) {
     switch (claim.outcome()) {
-    case HangUpClaim::kClaimed:
-        return true;
-    case HangUpClaim::kNothingToHangUp:
-        log(kLevelNormal, "KDXLMR%02d: %s() Ended", number, procedure);
-        return false;
-    case HangUpClaim::kBusy:
-        break;
+    case HangUpClaim::kClaimed: return true;
+    case HangUpClaim::kNothingToHangUp: log(kLevelNormal, "KDXLMR%02d: %s() Ended", number, procedure); return false;
+    case HangUpClaim::kBusy: break;
     }
     log(kLevelNormal, "KDXLMR%02d: %s() Channel %03d is busy (modem state %u), no hang-up", number, procedure,
         channelNumber, static_cast<unsigned>(modemStateNow(context.channels[channelNumber])));
@@ -108,8 +103,7 @@ void DisonnectThread(std::unique_ptr<ModemThreadRecord> record) {
     const std::uint16_t result = DisconnectChannel(context, channelNumber);
     if (result != kChannelOk) {
         // Still connected: a later DISCONNECT tries again from here.
-        log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Disconnecting ERROR: %s", number,
-            disconnectErrorText(result));
+        log(kLevelNormal, "KDXLMR%02d: DisonnectThread() Disconnecting ERROR: %s", number, disconnectErrorText(result));
         claim.refused();
         return;
     }
@@ -153,8 +147,8 @@ bool StartModemProcedure(ModemProcedure procedure, std::unique_ptr<ModemThreadRe
 }
 
 void HangUpAfterRecoveryError(DriverContext &context, int channel) {
-    DisonnectThreadAfterError(std::make_unique<ModemThreadRecord>(context, static_cast<std::uint16_t>(channel),
-                                                                  context.driverNumber, 1u));
+    DisonnectThreadAfterError(
+        std::make_unique<ModemThreadRecord>(context, static_cast<std::uint16_t>(channel), context.driverNumber, 1u));
 }
 
 void WaitForModemProcedures(DriverContext &context) { JoinContextThreads(context); }

@@ -31,15 +31,14 @@ std::uint16_t lookUp(const CTvxDrv &driver, const char *address, std::uint32_t &
 // The gate letter of a record's data type; false for a type no gate resource stands for.
 bool gateLetterOf(std::uint16_t dataType, char &letter) {
     switch (dataType) {
-    case 'C': case 'R': case 'T': case 'F': case 'I': case 'O':
-        letter = static_cast<char>(dataType);
-        return true;
-    case 'P':
-        letter = 'E';
-        return true;
-    default:
-        letter = static_cast<char>(dataType & 0xFF);
-        return false;
+    case 'C':
+    case 'R':
+    case 'T':
+    case 'F':
+    case 'I':
+    case 'O': letter = static_cast<char>(dataType); return true;
+    case 'P': letter = 'E'; return true;
+    default: letter = static_cast<char>(dataType & 0xFF); return false;
     }
 }
 
@@ -113,9 +112,9 @@ bool recordTime(const TimeStampRecord &record, int number, std::int64_t &seconds
 // number.
 bool rawValueOf(DriverContext &context, const TimeStampRecord &record, char letter, int number, std::uint32_t &raw) {
     switch (letter) {
-    case 'F': case 'I': case 'O':
-        raw = (record.value & 0xFFFFu) != 0 ? kDigitalOn : 0;
-        break;
+    case 'F':
+    case 'I':
+    case 'O': raw = (record.value & 0xFFFFu) != 0 ? kDigitalOn : 0; break;
     case 'E': {
         char text[kFfpTextSize] = {};
         FFP_To_A(context, record.value, text);
@@ -127,9 +126,7 @@ bool rawValueOf(DriverContext &context, const TimeStampRecord &record, char lett
         std::memcpy(&raw, &value, sizeof raw);
         break;
     }
-    default:
-        raw = record.value;
-        break;
+    default: raw = record.value; break;
     }
     return true;
 }
@@ -198,8 +195,8 @@ std::uint16_t LogRecord(CTvxDrv &driver, DriverContext &context, const KdxBlockR
         cook(driver.clientId, gate, raw, &cooked);
     }
     const auto put = kernel::functions().putGateVal;
-    const std::uint16_t stored = put != nullptr ? put(driver.clientId, gate, 2, cooked, seconds, milliseconds)
-                                                : kernel::kUnavailable;
+    const std::uint16_t stored =
+        put != nullptr ? put(driver.clientId, gate, 2, cooked, seconds, milliseconds) : kernel::kUnavailable;
     if (stored != TVX_OK) {
         log(kLevelNormal, "KDXLMR%02d: LogRecord() ERROR, TvxPutGateVal('%s') failed, rc %u", number, address,
             static_cast<unsigned>(stored));

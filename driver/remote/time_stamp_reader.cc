@@ -65,9 +65,8 @@ struct ReadResult {
 class Reader {
 public:
     Reader(CTvxDrv &driver, DriverContext &context, KdxBlockRecord &record, int channel, std::int32_t block)
-        : driver_(driver), context_(context), record_(record), text_(record.addressText),
-          number_(context.driverNumber), channel_(channel), block_(block),
-          handle_(channelHandleOf(context.channels[channel])) {}
+        : driver_(driver), context_(context), record_(record), text_(record.addressText), number_(context.driverNumber),
+          channel_(channel), block_(block), handle_(channelHandleOf(context.channels[channel])) {}
 
     std::uint16_t run();
 
@@ -158,12 +157,15 @@ std::uint16_t Reader::writeReadPointer(std::uint32_t pointer) {
 // The class of a failed call; a lost line on a modem channel is hung up on a thread of its own.
 std::uint16_t Reader::failed(std::uint16_t status) {
     switch (status) {
-    case 1: case 3: case 4: case 5: case 10: case 44:
-        return kHostRefused;
-    case 6: case 8:
-        break;
-    default:
-        return kHostRecovery;
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 44: return kHostRefused;
+    case 6:
+    case 8: break;
+    default: return kHostRecovery;
     }
     ChannelRecord &channel = context_.channels[channel_];
     if (channel.setup.useModem != 0) {
@@ -249,8 +251,8 @@ bool Reader::growCopy() {
     const std::uint64_t bytes = needed * sizeof(std::uint32_t);
     void *grown = needed <= kMaxItems ? std::realloc(driver_.timeStampBuffer, bytes) : nullptr;
     if (grown == nullptr) {
-        log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, reallocating time-stamps buffer, size %" PRIu64,
-            number_, bytes);
+        log(kLevelNormal, "KDXLMR%02d: ReadTimeStamps() ERROR, reallocating time-stamps buffer, size %" PRIu64, number_,
+            bytes);
         return false;
     }
     auto *copy = static_cast<std::uint32_t *>(grown);

@@ -46,9 +46,7 @@ bool localTime(std::int64_t seconds, std::tm &out) {
     return ::localtime_r(&value, &out) != nullptr;
 }
 
-std::uint32_t tickCountMs() {
-    return static_cast<std::uint32_t>(monotonicNanoseconds() / 1000000u);
-}
+std::uint32_t tickCountMs() { return static_cast<std::uint32_t>(monotonicNanoseconds() / 1000000u); }
 
 std::uint64_t highResolutionCounter() {
     // Never zero, so callers may use 0 as "not started".

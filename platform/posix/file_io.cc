@@ -27,7 +27,7 @@ bool writeAll(int fd, const std::string &content) {
 
 bool makeDirectories(const std::string &directory) {
     if (directory.empty()) return true;
-    struct stat info{};
+    struct stat info {};
     if (::stat(directory.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return true;
         errno = ENOTDIR;
@@ -45,8 +45,7 @@ std::atomic<unsigned> g_temporaryCounter{0};
 // A new temporary file next to `target`; created with 0666 so that the umask applies.
 int createTemporary(const std::string &target, std::string &name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "." +
-               std::to_string(g_temporaryCounter.fetch_add(1));
+        name = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(g_temporaryCounter.fetch_add(1));
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -55,16 +54,14 @@ int createTemporary(const std::string &target, std::string &name) {
 
 } // namespace
 
-ReadResult readWholeFile(const std::string &path, std::string &content, struct stat *info,
-                         std::size_t limit) {
+ReadResult readWholeFile(const std::string &path, std::string &content, struct stat *info, std::size_t limit) {
     content.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     }
-    struct stat own{};
-    if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) ||
-        static_cast<std::size_t>(own.st_size) > limit) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || static_cast<std::size_t>(own.st_size) > limit) {
         ::close(fd);
         return ReadResult::Failed;
     }
@@ -104,7 +101,7 @@ bool replaceFile(const std::string &path, const std::string &content, bool creat
                                                              : target.substr(0, slash);
     if (createDirectories && !makeDirectories(directory)) return false;
 
-    struct stat existing{};
+    struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;

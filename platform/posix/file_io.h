@@ -10,8 +10,7 @@ enum class ReadResult { Ok, Missing, Failed };
 
 // Reads the whole regular file; `info` receives the fstat of the very file that was read.
 // Files above `limit` bytes fail rather than exhaust memory.
-ReadResult readWholeFile(const std::string &path, std::string &content, struct stat *info,
-                         std::size_t limit);
+ReadResult readWholeFile(const std::string &path, std::string &content, struct stat *info, std::size_t limit);
 
 // Replaces `path` with `content` through a temporary file in the same directory and a rename,
 // so that a reader sees either the old or the new file, never a part. An existing file keeps

@@ -31,9 +31,7 @@ std::string currentDirectory() {
     }
 }
 
-bool setCurrentDirectory(const std::string &path) {
-    return !path.empty() && ::chdir(path.c_str()) == 0;
-}
+bool setCurrentDirectory(const std::string &path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
 
 std::string temporaryDirectory() {
     const char *variable = std::getenv("TMPDIR");

@@ -52,7 +52,8 @@ bool isMapped(const link_map *wanted) {
 
 void pruneRefused() {
     const std::vector<const link_map *> maps = mappedLibraries();
-    std::erase_if(refusedLibraries(), [&](const link_map *map) { return std::find(maps.begin(), maps.end(), map) == maps.end(); });
+    std::erase_if(refusedLibraries(),
+                  [&](const link_map *map) { return std::find(maps.begin(), maps.end(), map) == maps.end(); });
 }
 
 // The library's own PlatformLibraryAttach: a lookup through its handle also searches its
@@ -92,7 +93,8 @@ LibraryHandle loadLibrary(const std::string &pathOrName) {
         ::dlclose(probe);
     }
     const bool reattach = probed != nullptr && refusedLibraries().count(probed) != 0;
-    const std::vector<const link_map *> before = probed != nullptr ? std::vector<const link_map *>{} : mappedLibraries();
+    const std::vector<const link_map *> before =
+        probed != nullptr ? std::vector<const link_map *>{} : mappedLibraries();
 
     ::dlerror();
     void *handle = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -142,9 +144,7 @@ bool isLibraryLoaded(const std::string &pathOrName) {
     return true;
 }
 
-bool freeLibrary(LibraryHandle library) {
-    return library != nullptr && ::dlclose(library) == 0;
-}
+bool freeLibrary(LibraryHandle library) { return library != nullptr && ::dlclose(library) == 0; }
 
 void *findSymbol(LibraryHandle library, const char *name) {
     if (library == nullptr || name == nullptr) {
@@ -163,29 +163,18 @@ SymbolTable symbolTableOf(LibraryHandle library) {
         return table;
     }
     // The loader relocates these entries in place unless the dynamic section is read-only.
-    const auto address = [map](ElfW(Addr) value) {
-        return value < map->l_addr ? value + map->l_addr : value;
-    };
+    const auto address = [map](ElfW(Addr) value) { return value < map->l_addr ? value + map->l_addr : value; };
     const ElfW(Sym) *symbols = nullptr;
     const char *names = nullptr;
     const std::uint16_t *versions = nullptr;
     const std::uint32_t *hash = nullptr;
     for (const ElfW(Dyn) *entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
         switch (entry->d_tag) {
-        case DT_SYMTAB:
-            symbols = reinterpret_cast<const ElfW(Sym) *>(address(entry->d_un.d_ptr));
-            break;
-        case DT_STRTAB:
-            names = reinterpret_cast<const char *>(address(entry->d_un.d_ptr));
-            break;
-        case DT_VERSYM:
-            versions = reinterpret_cast<const std::uint16_t *>(address(entry->d_un.d_ptr));
-            break;
-        case DT_GNU_HASH:
-            hash = reinterpret_cast<const std::uint32_t *>(address(entry->d_un.d_ptr));
-            break;
-        default:
-            break;
+        case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym) *>(address(entry->d_un.d_ptr)); break;
+        case DT_STRTAB: names = reinterpret_cast<const char *>(address(entry->d_un.d_ptr)); break;
+        case DT_VERSYM: versions = reinterpret_cast<const std::uint16_t *>(address(entry->d_un.d_ptr)); break;
+        case DT_GNU_HASH: hash = reinterpret_cast<const std::uint32_t *>(address(entry->d_un.d_ptr)); break;
+        default: break;
         }
     }
     if (symbols == nullptr || names == nullptr || hash == nullptr || hash[0] == 0 || hash[2] == 0) {
@@ -220,7 +209,8 @@ void *findSymbol(const SymbolTable &table, const char *name) {
     }
     constexpr std::uint32_t kWordBits = sizeof(ElfW(Addr)) * 8;
     const ElfW(Addr) word = bloom[hash / kWordBits % bloomWords];
-    const ElfW(Addr) mask = (ElfW(Addr){1} << (hash % kWordBits)) | (ElfW(Addr){1} << ((hash >> bloomShift) % kWordBits));
+    const ElfW(Addr) mask =
+        (ElfW(Addr){1} << (hash % kWordBits)) | (ElfW(Addr){1} << ((hash >> bloomShift) % kWordBits));
     if ((word & mask) != mask) {
         return findSymbol(table.library, name); // not the library's own
     }
@@ -265,8 +255,7 @@ bool pinLibraryContaining(const void *address) {
 
 std::string modulePath(const void *address) {
     Dl_info info{};
-    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr ||
-        info.dli_fname[0] == '\0') {
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
         return {};
     }
     // The main program's entry reads as its invocation name, which may be relative to a

@@ -68,7 +68,7 @@ std::string resolvePath(const std::string &file) { return posix::absolutePath(na
 
 // The file's parse, or null when it does not exist or cannot be read.
 std::shared_ptr<const Document> load(const std::string &path) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         std::lock_guard<std::mutex> lock(g_cacheMutex);
         cache().erase(path);
@@ -82,7 +82,7 @@ std::shared_ptr<const Document> load(const std::string &path) {
         }
     }
     std::string content;
-    struct stat readInfo{};
+    struct stat readInfo {};
     if (posix::readWholeFile(path, content, &readInfo, kProfileSizeLimit) != posix::ReadResult::Ok) {
         return nullptr;
     }
@@ -107,8 +107,8 @@ void forget(const std::string &path) {
 
 } // namespace
 
-std::size_t getProfileString(const std::string &file, const char *section, const char *key,
-                             const char *defaultText, char *buffer, std::size_t size) {
+std::size_t getProfileString(const std::string &file, const char *section, const char *key, const char *defaultText,
+                             char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
     const std::shared_ptr<const Document> document = loadNamed(file);
     return profile_format::answer(document.get(), section, key, defaultText, buffer, size);
@@ -155,12 +155,11 @@ std::optional<ProfileOutline> profileOutline(const std::string &file) {
 }
 
 bool profileFileExists(const std::string &file) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(resolvePath(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections,
-                      std::string *reason) {
+bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections, std::string *reason) {
     std::string output;
     if (!profile_format::fileContent(sections, output, reason)) return false;
     const std::string path = resolvePath(file);
@@ -175,8 +174,7 @@ bool writeProfileFile(const std::string &file, const std::vector<ProfileSection>
     return true;
 }
 
-bool writeProfileString(const std::string &file, const char *section, const char *key,
-                        const char *value) {
+bool writeProfileString(const std::string &file, const char *section, const char *key, const char *value) {
     if (!profile_format::writableEntry(section, key, value)) return false;
 
     const std::string path = resolvePath(file);

@@ -45,7 +45,7 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 struct LogicalLine {
     std::size_t first = 0; // index of its first physical line
     std::size_t count = 1;
-    std::string text;      // joined, trimmed
+    std::string text; // joined, trimmed
 };
 
 std::vector<std::string> physicalLines(std::string_view content) {

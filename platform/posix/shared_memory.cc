@@ -22,16 +22,14 @@ bool validName(const std::string &name) {
 
 } // namespace
 
-SharedMemory::SharedMemory(void *data, std::size_t size, int handle)
-    : data_(data), size_(size), handle_(handle) {}
+SharedMemory::SharedMemory(void *data, std::size_t size, int handle) : data_(data), size_(size), handle_(handle) {}
 
 SharedMemory::~SharedMemory() {
     if (data_ != nullptr) ::munmap(data_, size_);
     if (handle_ >= 0) ::close(handle_);
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::createOrOpen(const std::string &name, std::size_t size,
-                                                         bool &created) {
+std::unique_ptr<SharedMemory> SharedMemory::createOrOpen(const std::string &name, std::size_t size, bool &created) {
     created = false;
     if (!validName(name) || size == 0 || static_cast<std::size_t>(static_cast<off_t>(size)) != size) {
         return nullptr;
@@ -63,7 +61,7 @@ std::unique_ptr<SharedMemory> SharedMemory::createOrOpen(const std::string &name
     }
     if (!created) {
         // The creator sizes the block right after creating it; wait for that, bounded.
-        struct stat info{};
+        struct stat info {};
         int step = 0;
         for (;;) {
             if (::fstat(fd, &info) != 0) {

@@ -82,8 +82,9 @@ std::vector<char> childEnvironment(const EnvironmentChanges &changes) {
     if (char *block = ::GetEnvironmentStringsA(); block != nullptr) {
         for (const char *entry = block; *entry != '\0'; entry += std::char_traits<char>::length(entry) + 1) {
             const std::string text = entry;
-            const bool changed = std::any_of(changes.begin(), changes.end(),
-                                             [&](const auto &change) { return sameNameIgnoringCase(text, change.first); });
+            const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto &change) {
+                return sameNameIgnoringCase(text, change.first);
+            });
             if (!changed) entries.push_back(text);
         }
         ::FreeEnvironmentStringsA(block);
@@ -91,9 +92,8 @@ std::vector<char> childEnvironment(const EnvironmentChanges &changes) {
     for (const auto &[name, value] : changes) {
         if (value) entries.push_back(name + "=" + *value);
     }
-    std::sort(entries.begin(), entries.end(), [](const std::string &a, const std::string &b) {
-        return ::lstrcmpiA(a.c_str(), b.c_str()) < 0;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const std::string &a, const std::string &b) { return ::lstrcmpiA(a.c_str(), b.c_str()) < 0; });
     std::vector<char> block;
     for (const std::string &entry : entries) block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
     block.push_back('\0');
@@ -153,7 +153,8 @@ bool readAvailable(HANDLE pipe, std::string &into, int timeoutMs) {
         if (available > 0) {
             std::vector<char> buffer(std::min<DWORD>(available, 65536));
             DWORD count = 0;
-            if (::ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr) == 0 || count == 0) {
+            if (::ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr) == 0 ||
+                count == 0) {
                 return false;
             }
             into.append(buffer.data(), count);

@@ -45,7 +45,7 @@ ReadResult readWholeFile(const std::string &path, std::string &content, std::siz
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
-                                                                               : ReadResult::Failed;
+                                                                              : ReadResult::Failed;
     }
     LARGE_INTEGER size{};
     if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0 || size.QuadPart < 0 ||
@@ -74,8 +74,7 @@ ReadResult readWholeFile(const std::string &path, std::string &content, std::siz
     return ReadResult::Ok;
 }
 
-bool replaceFile(const std::string &path, const std::string &content, bool createDirectories,
-                 unsigned long *error) {
+bool replaceFile(const std::string &path, const std::string &content, bool createDirectories, unsigned long *error) {
     auto fail = [error](DWORD code) {
         if (error != nullptr) *error = code;
         return false;
@@ -128,9 +127,9 @@ std::string absolutePath(const std::string &path) {
 
 std::string errorText(unsigned long code) {
     char *text = nullptr;
-    const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<char *>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
     std::string result = length != 0 && text != nullptr ? std::string(text, length) : std::string();
     if (text != nullptr) ::LocalFree(text);
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))

@@ -55,9 +55,10 @@ std::size_t handlesInSystemList() {
     constexpr ULONG kSystemHandleInformation = 16;
     constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const auto query = ntdll != nullptr ? reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
-                                              ::GetProcAddress(ntdll, "NtQuerySystemInformation")))
-                                        : nullptr;
+    const auto query =
+        ntdll != nullptr
+            ? reinterpret_cast<Query>(reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "NtQuerySystemInformation")))
+            : nullptr;
     if (query == nullptr) return 0;
     std::vector<unsigned char> buffer(1u << 16);
     NTSTATUS status = 0;

@@ -32,8 +32,8 @@ std::shared_ptr<const profile_format::Document> readDocument(const std::string &
 
 } // namespace
 
-std::size_t getProfileString(const std::string &file, const char *section, const char *key,
-                             const char *defaultText, char *buffer, std::size_t size) {
+std::size_t getProfileString(const std::string &file, const char *section, const char *key, const char *defaultText,
+                             char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
     const auto document = readDocument(file);
     return profile_format::answer(document.get(), section, key, defaultText, buffer, size);
@@ -84,8 +84,7 @@ bool profileFileExists(const std::string &file) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections,
-                      std::string *reason) {
+bool writeProfileFile(const std::string &file, const std::vector<ProfileSection> &sections, std::string *reason) {
     std::string output;
     if (!profile_format::fileContent(sections, output, reason)) return false;
     unsigned long error = 0;
@@ -97,8 +96,7 @@ bool writeProfileFile(const std::string &file, const std::vector<ProfileSection>
     return true;
 }
 
-bool writeProfileString(const std::string &file, const char *section, const char *key,
-                        const char *value) {
+bool writeProfileString(const std::string &file, const char *section, const char *key, const char *value) {
     if (!profile_format::writableEntry(section, key, value)) return false;
     const std::string path = resolvePath(file);
     std::lock_guard<std::mutex> lock(g_writeMutex);

@@ -48,18 +48,15 @@ long openKey(const std::string &keyPath, REGSAM access, HKEY &key) {
 long createKey(const std::string &keyPath, HKEY &key) {
     const Root base = root();
     return ::RegCreateKeyExA(base.key, (base.prefix + normalizeRegistryPath(keyPath)).c_str(), 0, nullptr,
-                             REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | KEY_QUERY_VALUE | kView, nullptr, &key,
-                             nullptr);
+                             REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | KEY_QUERY_VALUE | kView, nullptr, &key, nullptr);
 }
 
-long writeValue(const std::string &keyPath, const std::string &valueName, DWORD type, const void *data,
-                DWORD size) {
+long writeValue(const std::string &keyPath, const std::string &valueName, DWORD type, const void *data, DWORD size) {
     if (hasLineBreak(valueName)) return kInvalidParameter;
     HKEY key = nullptr;
     const long status = createKey(keyPath, key);
     if (status != ERROR_SUCCESS) return status;
-    const long written =
-        ::RegSetValueExA(key, valueName.c_str(), 0, type, static_cast<const BYTE *>(data), size);
+    const long written = ::RegSetValueExA(key, valueName.c_str(), 0, type, static_cast<const BYTE *>(data), size);
     ::RegCloseKey(key);
     return written;
 }
@@ -110,12 +107,8 @@ std::optional<RegistryValue> registryReadValue(const std::string &keyPath, const
         // Without the terminator (the system stores one, or not, as the writer gave it).
         while (!data.empty() && data.back() == 0) data.pop_back();
         break;
-    case REG_DWORD:
-        value.type = RegistryType::Dword;
-        break;
-    default:
-        value.type = RegistryType::Binary;
-        break;
+    case REG_DWORD: value.type = RegistryType::Dword; break;
+    default: value.type = RegistryType::Binary; break;
     }
     value.data = std::move(data);
     return value;

@@ -21,23 +21,20 @@ std::size_t viewSize(void *view) {
 
 } // namespace
 
-SharedMemory::SharedMemory(void *data, std::size_t size, int handle)
-    : data_(data), size_(size), handle_(handle) {}
+SharedMemory::SharedMemory(void *data, std::size_t size, int handle) : data_(data), size_(size), handle_(handle) {}
 
 SharedMemory::~SharedMemory() {
     if (data_ != nullptr) ::UnmapViewOfFile(data_);
     if (handle_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle_)));
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::createOrOpen(const std::string &name, std::size_t size,
-                                                         bool &created) {
+std::unique_ptr<SharedMemory> SharedMemory::createOrOpen(const std::string &name, std::size_t size, bool &created) {
     created = false;
     if (!validName(name) || size == 0) return nullptr;
     const unsigned long long size64 = size;
     // The system creates and sizes a mapping in one step: an opener never sees it unsized.
     HANDLE mapping = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                          static_cast<DWORD>(size64 >> 32), static_cast<DWORD>(size64),
-                                          name.c_str());
+                                          static_cast<DWORD>(size64 >> 32), static_cast<DWORD>(size64), name.c_str());
     if (mapping == nullptr) return nullptr;
     created = ::GetLastError() != ERROR_ALREADY_EXISTS;
     void *data = ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);

@@ -15,16 +15,11 @@ BOOL WINAPI onControl(DWORD event) {
     StopReason reason = StopReason::None;
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        reason = StopReason::Interrupt;
-        break;
+    case CTRL_BREAK_EVENT: reason = StopReason::Interrupt; break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        reason = StopReason::Terminate;
-        break;
-    default:
-        return FALSE;
+    case CTRL_SHUTDOWN_EVENT: reason = StopReason::Terminate; break;
+    default: return FALSE;
     }
     int none = static_cast<int>(StopReason::None);
     return g_reason.compare_exchange_strong(none, static_cast<int>(reason)) ? TRUE : FALSE;

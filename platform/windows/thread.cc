@@ -46,9 +46,8 @@ std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t st
     auto state = std::make_unique<State>();
     const std::size_t stack = effectiveStackSize(stackSize);
     // The size is the reservation, not the first commit: a thread gets the stack asked for.
-    const std::uintptr_t handle =
-        ::_beginthreadex(nullptr, static_cast<unsigned>(stack), &kdxPlatformThreadMain, block.get(),
-                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const std::uintptr_t handle = ::_beginthreadex(nullptr, static_cast<unsigned>(stack), &kdxPlatformThreadMain,
+                                                   block.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (handle == 0) {
         if (error != nullptr) *error = errno != 0 ? errno : EAGAIN;
         return nullptr;

@@ -96,9 +96,9 @@ bool localTimeOf(std::int64_t seconds, std::tm &out) {
     broken.tm_min = local.wMinute;
     broken.tm_sec = local.wSecond;
     broken.tm_wday = local.wDayOfWeek;
-    broken.tm_yday = static_cast<int>((civilSeconds(local.wYear, local.wMonth, local.wDay, 0, 0, 0) -
-                                       civilSeconds(local.wYear, 1, 1, 0, 0, 0)) /
-                                      86400);
+    broken.tm_yday = static_cast<int>(
+        (civilSeconds(local.wYear, local.wMonth, local.wDay, 0, 0, 0) - civilSeconds(local.wYear, 1, 1, 0, 0, 0)) /
+        86400);
     broken.tm_isdst = daylightFlag(local.wYear, civilSecondsOf(local) - seconds);
     out = broken;
     return true;

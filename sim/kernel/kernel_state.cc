@@ -10,10 +10,17 @@ namespace tvxsim {
 namespace {
 
 constexpr std::array<const char *, kFunctionCount> kFunctionNames = {
-    "TvxMkClient",   "TvxRmClient",   "TvxWaitMsg",
-    "TvxGetTvxkrnVer", "TvxGetGateCount", "TvxGetGateDef",
-    "TvxSetGateFlag", "TvxGetGateIdByAddressStr", "TvxCook",
-    "TvxPutGateVal", "err",
+    "TvxMkClient",
+    "TvxRmClient",
+    "TvxWaitMsg",
+    "TvxGetTvxkrnVer",
+    "TvxGetGateCount",
+    "TvxGetGateDef",
+    "TvxSetGateFlag",
+    "TvxGetGateIdByAddressStr",
+    "TvxCook",
+    "TvxPutGateVal",
+    "err",
 };
 
 // Uses up one injected failure, if any is left.

@@ -40,16 +40,11 @@ std::string formatLine(const char *format, std::va_list arguments) {
 double cook(std::uint8_t dataType, std::uint32_t raw) {
     const auto upper = static_cast<std::uint16_t>(raw >> 16);
     switch (dataType) {
-    case 1:
-        return static_cast<std::int16_t>(upper);
-    case 3:
-        return std::bit_cast<float>(raw);
-    case 4:
-        return static_cast<std::int32_t>(raw);
-    case 5:
-        return raw;
-    case 6:
-        return upper != 0 ? 1.0 : 0.0;
+    case 1: return static_cast<std::int16_t>(upper);
+    case 3: return std::bit_cast<float>(raw);
+    case 4: return static_cast<std::int32_t>(raw);
+    case 5: return raw;
+    case 6: return upper != 0 ? 1.0 : 0.0;
     default: // 0 and 2, the unsigned 16-bit types
         return upper;
     }
@@ -80,7 +75,8 @@ uint16_t onClient(Function function, uint8_t clientId, std::optional<uint32_t> g
     });
 }
 
-template <typename Body> uint16_t onClient(Function function, uint8_t clientId, Body &&body) {
+template <typename Body>
+uint16_t onClient(Function function, uint8_t clientId, Body &&body) {
     return onClient(function, clientId, std::nullopt, std::forward<Body>(body));
 }
 
@@ -173,8 +169,7 @@ uint16_t TvxGetTvxkrnVer(uint8_t clientId, uint16_t *version, char *text) {
     });
 }
 
-uint16_t TvxGetGateCount(uint8_t clientId, uint32_t *count, uint32_t *extra1, uint32_t *extra2,
-                         uint32_t *extra3) {
+uint16_t TvxGetGateCount(uint8_t clientId, uint32_t *count, uint32_t *extra1, uint32_t *extra2, uint32_t *extra3) {
     return onClient(Function::GetGateCount, clientId, [&](Kernel &kernel, Lock &) -> uint16_t {
         if (count == nullptr) {
             return TVXSIM_BAD_ARGUMENT;
@@ -219,8 +214,7 @@ uint16_t TvxSetGateFlag(uint8_t clientId, uint32_t gateId, uint32_t flag, uint32
     });
 }
 
-uint16_t TvxGetGateIdByAddressStr(uint8_t clientId, uint8_t driverNumber, const char *address,
-                                  uint32_t *gateId) {
+uint16_t TvxGetGateIdByAddressStr(uint8_t clientId, uint8_t driverNumber, const char *address, uint32_t *gateId) {
     return onClient(Function::GetGateIdByAddressStr, clientId, [&](Kernel &kernel, Lock &) -> uint16_t {
         if (address == nullptr || gateId == nullptr) {
             return TVXSIM_BAD_ARGUMENT;
@@ -249,8 +243,8 @@ uint16_t TvxCook(uint8_t clientId, uint32_t gateId, uint32_t raw, double *value)
     });
 }
 
-uint16_t TvxPutGateVal(uint8_t clientId, uint32_t gateId, uint32_t two, double value,
-                       int64_t unixSeconds, uint16_t milliseconds) {
+uint16_t TvxPutGateVal(uint8_t clientId, uint32_t gateId, uint32_t two, double value, int64_t unixSeconds,
+                       uint16_t milliseconds) {
     return onClient(Function::PutGateVal, clientId, gateId, [&](Kernel &kernel, Lock &) -> uint16_t {
         tvxsim::Gate *gate = kernel.gate(gateId);
         if (gate == nullptr) {

@@ -29,8 +29,8 @@ int32_t copyOut(const std::string &text, char *buffer, size_t size) {
     return static_cast<int32_t>(text.size());
 }
 
-uint16_t inject(std::optional<tvxsim::Function> function, std::optional<uint32_t> gateId,
-                uint16_t result, int32_t count) {
+uint16_t inject(std::optional<tvxsim::Function> function, std::optional<uint32_t> gateId, uint16_t result,
+                int32_t count) {
     if (!function || *function == tvxsim::Function::Err || result == 0) {
         return TVXSIM_BAD_ARGUMENT;
     }
@@ -76,8 +76,7 @@ void TvxSimReset(void) {
     tvxsim::kernelLog().reset();
 }
 
-int32_t TvxSimDefineGate(const char *name, uint8_t kind, int32_t driverIndex, const char *address,
-                         uint8_t dataType) {
+int32_t TvxSimDefineGate(const char *name, uint8_t kind, int32_t driverIndex, const char *address, uint8_t dataType) {
     if (name == nullptr || address == nullptr || dataType > TVXSIM_LAST_DATA_TYPE) {
         return -1;
     }
@@ -257,17 +256,11 @@ int32_t TvxSimWaitingThreads(uint8_t clientId) {
     return client == nullptr ? -1 : client->waiting;
 }
 
-TvxErrFunction TvxSimErrFunction(void) {
-    return &err;
-}
+TvxErrFunction TvxSimErrFunction(void) { return &err; }
 
-void TvxSimLog(int32_t level, const char *text) {
-    err(level, "%s", text != nullptr ? text : "(null)");
-}
+void TvxSimLog(int32_t level, const char *text) { err(level, "%s", text != nullptr ? text : "(null)"); }
 
-uint32_t TvxSimLogCount(void) {
-    return tvxsim::kernelLog().count();
-}
+uint32_t TvxSimLogCount(void) { return tvxsim::kernelLog().count(); }
 
 int32_t TvxSimLogLine(uint32_t index, int32_t *level, char *buffer, size_t size) {
     tvxsim::LogEntry entry;
@@ -280,17 +273,13 @@ int32_t TvxSimLogLine(uint32_t index, int32_t *level, char *buffer, size_t size)
     return copyOut(entry.text, buffer, size);
 }
 
-void TvxSimClearLog(void) {
-    tvxsim::kernelLog().clear();
-}
+void TvxSimClearLog(void) { tvxsim::kernelLog().clear(); }
 
 uint16_t TvxSimSetLogFile(const char *path) {
     return tvxsim::kernelLog().setFile(path) ? uint16_t{TVX_OK} : uint16_t{TVXSIM_BAD_ARGUMENT};
 }
 
-void TvxSimSetLogEcho(int32_t toStderr) {
-    tvxsim::kernelLog().setEcho(toStderr != 0);
-}
+void TvxSimSetLogEcho(int32_t toStderr) { tvxsim::kernelLog().setEcho(toStderr != 0); }
 
 void TvxSimSetLogCallback(TvxSimLogCallback callback, void *context) {
     tvxsim::kernelLog().setCallback(callback, context);

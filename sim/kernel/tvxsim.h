@@ -41,12 +41,7 @@ extern "C" {
 #define TVXSIM_API KDX_IMPORT
 #endif
 
-enum {
-    TVXSIM_BAD_ARGUMENT = 2,
-    TVXSIM_UNKNOWN_CLIENT = 3,
-    TVXSIM_NO_CLIENT_ROOM = 4,
-    TVXSIM_NO_MESSAGE = 6
-};
+enum { TVXSIM_BAD_ARGUMENT = 2, TVXSIM_UNKNOWN_CLIENT = 3, TVXSIM_NO_CLIENT_ROOM = 4, TVXSIM_NO_MESSAGE = 6 };
 
 enum { TVXSIM_FIRST_CLIENT = 1, TVXSIM_LAST_CLIENT = 255 };
 
@@ -58,9 +53,9 @@ enum { TVXSIM_HISTORY_LIMIT = 10000, TVXSIM_LOG_LIMIT = 100000 };
 
 /* The 24 bytes TvxWaitMsg fills when it hands a message over. */
 typedef struct TvxSimMessage {
-    uint32_t code;     /* TVXSIM_MESSAGE_SHUTDOWN */
-    uint32_t clientId; /* the client it was posted to */
-    uint32_t sequence; /* counts the messages posted since the last reset, from 1 */
+    uint32_t code;        /* TVXSIM_MESSAGE_SHUTDOWN */
+    uint32_t clientId;    /* the client it was posted to */
+    uint32_t sequence;    /* counts the messages posted since the last reset, from 1 */
     uint8_t reserved[12]; /* zero */
 } TvxSimMessage;
 
@@ -71,7 +66,7 @@ typedef struct TvxSimValue {
     double value;
     int64_t unixSeconds;
     uint16_t milliseconds;
-    uint32_t mode;   /* the third argument of TvxPutGateVal (the driver passes 2) */
+    uint32_t mode;      /* the third argument of TvxPutGateVal (the driver passes 2) */
     int32_t stampedNow; /* 1 when the caller gave time 0 and the kernel took the clock's time */
 } TvxSimValue;
 
@@ -86,8 +81,8 @@ TVXSIM_API void TvxSimReset(void);
  * above TVXSIM_LAST_DATA_TYPE. Kind 1 is a gate of a peripheral driver; driverIndex is the
  * driver number - 1. Texts are kept whole; TvxGetGateDef cuts them to its fields. The new gate
  * has flag 0 and no value. */
-TVXSIM_API int32_t TvxSimDefineGate(const char *name, uint8_t kind, int32_t driverIndex,
-                                    const char *address, uint8_t dataType);
+TVXSIM_API int32_t TvxSimDefineGate(const char *name, uint8_t kind, int32_t driverIndex, const char *address,
+                                    uint8_t dataType);
 /* Appends an id without a gate (TvxGetGateDef answers TVX_NO_GATE) and returns it. */
 TVXSIM_API int32_t TvxSimDefineHole(void);
 /* The number of ids, holes included. */
@@ -160,8 +155,7 @@ TVXSIM_API void TvxSimSetLogCallback(TvxSimLogCallback callback, void *context);
 TVXSIM_API uint16_t TvxSimFailNext(const char *functionName, uint16_t result, int32_t count);
 /* The same, only for calls that name this gate id ("TvxGetGateDef", "TvxSetGateFlag",
  * "TvxCook", "TvxPutGateVal"). Per-gate injections are consulted before general ones. */
-TVXSIM_API uint16_t TvxSimFailGate(const char *functionName, uint32_t gateId, uint16_t result,
-                                   int32_t count);
+TVXSIM_API uint16_t TvxSimFailGate(const char *functionName, uint32_t gateId, uint16_t result, int32_t count);
 /* Calls of the named function (contract functions and "err") since the last reset, failed ones
  * included; -1 for an unknown name. */
 TVXSIM_API int64_t TvxSimCallCount(const char *functionName);

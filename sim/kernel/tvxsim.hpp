@@ -84,8 +84,8 @@ inline std::vector<std::string> logLines(std::int32_t level) {
 // How many lines have exactly this text.
 inline std::size_t logCount(std::string_view text) {
     const auto entries = logEntries();
-    return static_cast<std::size_t>(std::count_if(
-        entries.begin(), entries.end(), [&](const LogLine &line) { return line.text == text; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [&](const LogLine &line) { return line.text == text; }));
 }
 
 inline bool logHas(std::string_view text) { return logCount(text) > 0; }
@@ -93,17 +93,15 @@ inline bool logHas(std::string_view text) { return logCount(text) > 0; }
 // A line with exactly this text at this level.
 inline bool logHas(std::int32_t level, std::string_view text) {
     const auto entries = logEntries();
-    return std::any_of(entries.begin(), entries.end(), [&](const LogLine &line) {
-        return line.level == level && line.text == text;
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const LogLine &line) { return line.level == level && line.text == text; });
 }
 
 // A line that contains `part` anywhere.
 inline bool logContains(std::string_view part) {
     const auto entries = logEntries();
-    return std::any_of(entries.begin(), entries.end(), [&](const LogLine &line) {
-        return line.text.find(part) != std::string::npos;
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const LogLine &line) { return line.text.find(part) != std::string::npos; });
 }
 
 // The texts appear in this order (other lines may come between them).
@@ -138,8 +136,7 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chron
     }
 }
 
-inline bool waitForLogLine(std::string_view text,
-                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline bool waitForLogLine(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return waitUntil([&] { return logHas(text); }, limit);
 }
 
@@ -220,15 +217,12 @@ inline void failNext(const std::string &function, std::uint16_t result, std::int
     }
 }
 
-inline void failGate(const std::string &function, std::uint32_t gateId, std::uint16_t result,
-                     std::int32_t count = 1) {
+inline void failGate(const std::string &function, std::uint32_t gateId, std::uint16_t result, std::int32_t count = 1) {
     if (TvxSimFailGate(function.c_str(), gateId, result, count) != TVX_OK) {
         throw std::invalid_argument("TvxSimFailGate refused " + function);
     }
 }
 
-inline std::int64_t callCount(const std::string &function) {
-    return TvxSimCallCount(function.c_str());
-}
+inline std::int64_t callCount(const std::string &function) { return TvxSimCallCount(function.c_str()); }
 
 } // namespace tvxsim

@@ -29,14 +29,12 @@ int weeksInYear(int year) {
 int fullYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 + twoDigits; }
 
 // A ring pointer of 8 or less stands for the start of the record area.
-std::uint32_t ringPosition(std::uint32_t pointer) {
-    return pointer <= kRingFirstRecord ? kRingStart : pointer;
-}
+std::uint32_t ringPosition(std::uint32_t pointer) { return pointer <= kRingFirstRecord ? kRingStart : pointer; }
 
 bool validTime(const TmxSimTime &t) {
-    return t.year >= 0 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
-           t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
-           t.second <= 59 && t.millisecond >= 0 && t.millisecond <= 999;
+    return t.year >= 0 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour <= 23 &&
+           t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.millisecond >= 0 &&
+           t.millisecond <= 999;
 }
 
 } // namespace
@@ -50,8 +48,8 @@ int isoWeek(int year, int dayInYear, int dayInWeek) {
 }
 
 Controller::Controller()
-    : registers(kDefaultElements), counters(kDefaultElements), timers(kDefaultElements),
-      inputs(kDefaultElements), outputs(kDefaultElements), flags(kDefaultElements) {}
+    : registers(kDefaultElements), counters(kDefaultElements), timers(kDefaultElements), inputs(kDefaultElements),
+      outputs(kDefaultElements), flags(kDefaultElements) {}
 
 std::vector<std::int32_t> *Controller::words(char letter) {
     switch (letter) {
@@ -71,39 +69,31 @@ std::vector<std::uint8_t> *Controller::bits(char letter) {
     }
 }
 
-std::int32_t Controller::readWords(char letter, std::uint32_t first, std::uint32_t count,
-                                   std::int32_t *values) {
+std::int32_t Controller::readWords(char letter, std::uint32_t first, std::uint32_t count, std::int32_t *values) {
     const std::vector<std::int32_t> *memory = words(letter);
-    if (memory == nullptr || values == nullptr || !inRange(memory->size(), first, count))
-        return TMX_BADPARM;
+    if (memory == nullptr || values == nullptr || !inRange(memory->size(), first, count)) return TMX_BADPARM;
     std::copy_n(memory->begin() + first, count, values);
     return TMX_OK;
 }
 
-std::int32_t Controller::writeWords(char letter, std::uint32_t first, std::uint32_t count,
-                                    const std::int32_t *values) {
+std::int32_t Controller::writeWords(char letter, std::uint32_t first, std::uint32_t count, const std::int32_t *values) {
     std::vector<std::int32_t> *memory = words(letter);
-    if (memory == nullptr || values == nullptr || !inRange(memory->size(), first, count))
-        return TMX_BADPARM;
+    if (memory == nullptr || values == nullptr || !inRange(memory->size(), first, count)) return TMX_BADPARM;
     std::copy_n(values, count, memory->begin() + first);
     return TMX_OK;
 }
 
-std::int32_t Controller::readBits(char letter, std::uint32_t first, std::uint32_t count,
-                                  char *text) {
+std::int32_t Controller::readBits(char letter, std::uint32_t first, std::uint32_t count, char *text) {
     const std::vector<std::uint8_t> *memory = bits(letter);
-    if (memory == nullptr || text == nullptr || !inRange(memory->size(), first, count))
-        return TMX_BADPARM;
+    if (memory == nullptr || text == nullptr || !inRange(memory->size(), first, count)) return TMX_BADPARM;
     for (std::uint32_t k = 0; k < count; ++k) text[k] = (*memory)[first + k] != 0 ? '1' : '0';
     text[count] = '\0';
     return TMX_OK;
 }
 
-std::int32_t Controller::writeBits(char letter, std::uint32_t first, std::uint32_t count,
-                                   const char *text) {
+std::int32_t Controller::writeBits(char letter, std::uint32_t first, std::uint32_t count, const char *text) {
     std::vector<std::uint8_t> *memory = bits(letter);
-    if (memory == nullptr || text == nullptr || !inRange(memory->size(), first, count))
-        return TMX_BADPARM;
+    if (memory == nullptr || text == nullptr || !inRange(memory->size(), first, count)) return TMX_BADPARM;
     for (std::uint32_t k = 0; k < count; ++k) (*memory)[first + k] = text[k] == '1' ? 1 : 0;
     return TMX_OK;
 }
@@ -146,9 +136,7 @@ std::int32_t Controller::writeItems(std::int32_t number, std::uint32_t first, st
     return TMX_OK;
 }
 
-std::int64_t Controller::clockSeconds() const {
-    return platform::wallClockSeconds() + clockOffsetSeconds;
-}
+std::int64_t Controller::clockSeconds() const { return platform::wallClockSeconds() + clockOffsetSeconds; }
 
 std::int32_t Controller::readClock(ClockRecord &clock) const {
     std::tm local{};
@@ -166,8 +154,8 @@ std::int32_t Controller::readClock(ClockRecord &clock) const {
 
 std::int32_t Controller::writeClock(const ClockRecord &clock) {
     // The week and the day in the week follow from the date; the fields are not examined.
-    if (clock.year > 99 || clock.month < 1 || clock.month > 12 || clock.day < 1 ||
-        clock.hour > 23 || clock.minute > 59 || clock.second > 60)
+    if (clock.year > 99 || clock.month < 1 || clock.month > 12 || clock.day < 1 || clock.hour > 23 ||
+        clock.minute > 59 || clock.second > 60)
         return TMX_BADPARM;
     const int year = fullYear(clock.year);
     if (clock.day > daysInMonth(year, clock.month)) return TMX_BADPARM;
@@ -199,16 +187,15 @@ bool Controller::declareRing(std::int32_t number, std::uint32_t size) {
     return true;
 }
 
-std::int32_t Controller::appendTimeStamp(std::int32_t number, char dataType,
-                                         std::uint16_t gateAddress, const TmxSimTime &time,
-                                         std::uint32_t value) {
+std::int32_t Controller::appendTimeStamp(std::int32_t number, char dataType, std::uint16_t gateAddress,
+                                         const TmxSimTime &time, std::uint32_t value) {
     if (!validTime(time)) return TMXSIM_BAD_ARGUMENT;
     const auto found = blocks.find(number);
     if (found == blocks.end() || found->second.size() < kRingFirstRecord) return TMXSIM_NO_BUFFER;
     std::vector<std::uint32_t> &items = found->second;
     const std::uint32_t size = items[1];
-    if ((items[0] >> 8 & 0xFFu) != kRingType || (items[0] & 0xFFu) < kRingVersion ||
-        size < kRingFirstRecord + 3 || size >= items.size())
+    if ((items[0] >> 8 & 0xFFu) != kRingType || (items[0] & 0xFFu) < kRingVersion || size < kRingFirstRecord + 3 ||
+        size >= items.size())
         return TMXSIM_NO_BUFFER;
     const std::uint32_t read = ringPosition(items[2]);
     const std::uint32_t write = ringPosition(items[3]);
@@ -227,11 +214,9 @@ std::int32_t Controller::appendTimeStamp(std::int32_t number, char dataType,
     items[next] = static_cast<std::uint32_t>(static_cast<unsigned char>(dataType)) << 16 | gateAddress;
     items[next + 1] = static_cast<std::uint32_t>(time.hour) * 10000000u +
                       static_cast<std::uint32_t>(time.minute) * 100000u +
-                      static_cast<std::uint32_t>(time.second) * 1000u +
-                      static_cast<std::uint32_t>(time.millisecond);
+                      static_cast<std::uint32_t>(time.second) * 1000u + static_cast<std::uint32_t>(time.millisecond);
     items[next + 2] = static_cast<std::uint32_t>(time.year % 100) * 10000u +
-                      static_cast<std::uint32_t>(time.month) * 100u +
-                      static_cast<std::uint32_t>(time.day);
+                      static_cast<std::uint32_t>(time.month) * 100u + static_cast<std::uint32_t>(time.day);
     items[next + 3] = value;
     items[3] = last; // the pointer last, as a controller program does
     return TMXSIM_OK;

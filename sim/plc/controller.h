@@ -32,8 +32,8 @@ struct Controller {
     std::uint16_t station = 1;
     std::uint32_t ipAddress = 0;
     std::uint16_t tcpPort = 5050;
-    bool modem = false;        // reached only over a modem channel
-    std::uint32_t dialMs = 0;  // how long a dial (connect mode 2) takes
+    bool modem = false;       // reached only over a modem channel
+    std::uint32_t dialMs = 0; // how long a dial (connect mode 2) takes
     bool online = true;
     // Offline calls wait out the channel's time-out before they answer 6, as a real link does.
     bool offlineTimeout = false;
@@ -51,25 +51,19 @@ struct Controller {
     // defined); nothing is changed when they refuse.
     std::vector<std::int32_t> *words(char letter);
     std::vector<std::uint8_t> *bits(char letter);
-    std::int32_t readWords(char letter, std::uint32_t first, std::uint32_t count,
-                           std::int32_t *values);
-    std::int32_t writeWords(char letter, std::uint32_t first, std::uint32_t count,
-                            const std::int32_t *values);
+    std::int32_t readWords(char letter, std::uint32_t first, std::uint32_t count, std::int32_t *values);
+    std::int32_t writeWords(char letter, std::uint32_t first, std::uint32_t count, const std::int32_t *values);
     // Writes count characters '0'/'1' and a zero.
     std::int32_t readBits(char letter, std::uint32_t first, std::uint32_t count, char *text);
-    std::int32_t writeBits(char letter, std::uint32_t first, std::uint32_t count,
-                           const char *text);
+    std::int32_t writeBits(char letter, std::uint32_t first, std::uint32_t count, const char *text);
     std::int32_t readCpuStatus(std::int32_t cpu, std::uint32_t *status) const;
 
     // A block 0-8191, created with kBlockItems zero items on first use; null outside.
     std::vector<std::uint32_t> *block(std::int32_t number);
     // Whether `count` items from `first` may be read into `items` (status 0, 10 or 29).
-    std::int32_t checkItems(std::int32_t block, std::uint32_t first, std::uint32_t count,
-                            const std::uint32_t *items);
-    std::int32_t readItems(std::int32_t block, std::uint32_t first, std::uint32_t count,
-                           std::uint32_t *items);
-    std::int32_t writeItems(std::int32_t block, std::uint32_t first, std::uint32_t count,
-                            const std::uint32_t *items);
+    std::int32_t checkItems(std::int32_t block, std::uint32_t first, std::uint32_t count, const std::uint32_t *items);
+    std::int32_t readItems(std::int32_t block, std::uint32_t first, std::uint32_t count, std::uint32_t *items);
+    std::int32_t writeItems(std::int32_t block, std::uint32_t first, std::uint32_t count, const std::uint32_t *items);
 
     std::int64_t clockSeconds() const; // local clock plus offset
     std::int32_t readClock(ClockRecord &clock) const;
@@ -80,8 +74,8 @@ struct Controller {
     // size or block.
     bool declareRing(std::int32_t number, std::uint32_t size);
     // TMXSIM_OK, TMXSIM_RING_FULL, TMXSIM_NO_BUFFER or TMXSIM_BAD_ARGUMENT.
-    std::int32_t appendTimeStamp(std::int32_t number, char dataType, std::uint16_t gateAddress,
-                                 const TmxSimTime &time, std::uint32_t value);
+    std::int32_t appendTimeStamp(std::int32_t number, char dataType, std::uint16_t gateAddress, const TmxSimTime &time,
+                                 std::uint32_t value);
 };
 
 // ISO 8601 week number (1-53) of a date given as the year, the day in the year (0-365) and the

@@ -96,8 +96,7 @@ std::uint32_t textToFfp(const char *text, FfpResult &result) {
     if (wideError == std::errc::invalid_argument || wideEnd != end) return 0;
     const bool negative = *begin == '-';
     if (wideError == std::errc::result_out_of_range) {
-        return decimalMagnitude(begin, end) > 0 ? overflowed(negative, result)
-                                                : underflowed(result);
+        return decimalMagnitude(begin, end) > 0 ? overflowed(negative, result) : underflowed(result);
     }
     if (std::isnan(wide)) return 0;
     if (std::isinf(wide)) return overflowed(negative, result);

@@ -9,10 +9,11 @@ namespace vektdll {
 namespace {
 
 constexpr std::array<const char *, static_cast<std::size_t>(Function::Count)> kFunctionNames = {
-    "TmxDllVersion", "TmxDrvVersion", "TmxInitInterface", "TmxExitInterface", "TmxComUnloadDrv",
-    "TmxGetChannelSetup", "TmxConnectChannel", "TmxDisconnectChannel", "TmxRdRTC", "TmxWrRTC",
-    "TmxRdIOF", "TmxWrOF", "TmxRdClock", "TmxWrClock", "TmxRdDispReg", "TmxRdStatus",
-    "TmxRdDBItem", "TmxWrDBItem", "TmxFFPToIEEE", "TmxAToFFP", "TmxFFPToA",
+    "TmxDllVersion",      "TmxDrvVersion",     "TmxInitInterface",     "TmxExitInterface", "TmxComUnloadDrv",
+    "TmxGetChannelSetup", "TmxConnectChannel", "TmxDisconnectChannel", "TmxRdRTC",         "TmxWrRTC",
+    "TmxRdIOF",           "TmxWrOF",           "TmxRdClock",           "TmxWrClock",       "TmxRdDispReg",
+    "TmxRdStatus",        "TmxRdDBItem",       "TmxWrDBItem",          "TmxFFPToIEEE",     "TmxAToFFP",
+    "TmxFFPToA",
 };
 
 bool matches(const std::string &wanted, const Controller *controller) {
@@ -21,9 +22,7 @@ bool matches(const std::string &wanted, const Controller *controller) {
 
 } // namespace
 
-const char *functionName(Function function) {
-    return kFunctionNames[static_cast<std::size_t>(function)];
-}
+const char *functionName(Function function) { return kFunctionNames[static_cast<std::size_t>(function)]; }
 
 std::optional<Function> functionByName(std::string_view name) {
     for (std::size_t k = 0; k < kFunctionNames.size(); ++k) {
@@ -34,14 +33,20 @@ std::optional<Function> functionByName(std::string_view name) {
 
 bool answersStatus(Function function) {
     switch (function) {
-    case Function::GetChannelSetup: case Function::ConnectChannel:
-    case Function::DisconnectChannel: case Function::RdRTC: case Function::WrRTC:
-    case Function::RdIOF: case Function::WrOF: case Function::RdClock: case Function::WrClock:
-    case Function::RdDispReg: case Function::RdStatus: case Function::RdDBItem:
-    case Function::WrDBItem:
-        return true;
-    default:
-        return false;
+    case Function::GetChannelSetup:
+    case Function::ConnectChannel:
+    case Function::DisconnectChannel:
+    case Function::RdRTC:
+    case Function::WrRTC:
+    case Function::RdIOF:
+    case Function::WrOF:
+    case Function::RdClock:
+    case Function::WrClock:
+    case Function::RdDispReg:
+    case Function::RdStatus:
+    case Function::RdDBItem:
+    case Function::WrDBItem: return true;
+    default: return false;
     }
 }
 
@@ -86,17 +91,18 @@ std::uint32_t State::delayFor(Function function, const Controller *controller) c
     std::uint32_t any = 0;
     for (const Delay &delay : delays) {
         if (delay.function != function) continue;
-        if (delay.controller.empty()) any = delay.milliseconds;
-        else if (matches(delay.controller, controller)) return delay.milliseconds;
+        if (delay.controller.empty())
+            any = delay.milliseconds;
+        else if (matches(delay.controller, controller))
+            return delay.milliseconds;
     }
     return any;
 }
 
-void State::record(Function function, const Controller *controller, std::string arguments,
-                   std::int32_t status) {
+void State::record(Function function, const Controller *controller, std::string arguments, std::int32_t status) {
     if (journal.size() >= kJournalCapacity) journal.pop_front();
-    journal.push_back({function, controller != nullptr ? controller->name : std::string(),
-                       std::move(arguments), status, vektComTick()});
+    journal.push_back({function, controller != nullptr ? controller->name : std::string(), std::move(arguments), status,
+                       vektComTick()});
 }
 
 std::uint32_t linkTimeout(const TmxChannelSetup &setup) {

@@ -17,9 +17,27 @@
 namespace vektdll {
 
 enum class Function : int {
-    DllVersion, DrvVersion, InitInterface, ExitInterface, ComUnloadDrv, GetChannelSetup,
-    ConnectChannel, DisconnectChannel, RdRTC, WrRTC, RdIOF, WrOF, RdClock, WrClock, RdDispReg,
-    RdStatus, RdDBItem, WrDBItem, FFPToIEEE, AToFFP, FFPToA,
+    DllVersion,
+    DrvVersion,
+    InitInterface,
+    ExitInterface,
+    ComUnloadDrv,
+    GetChannelSetup,
+    ConnectChannel,
+    DisconnectChannel,
+    RdRTC,
+    WrRTC,
+    RdIOF,
+    WrOF,
+    RdClock,
+    WrClock,
+    RdDispReg,
+    RdStatus,
+    RdDBItem,
+    WrDBItem,
+    FFPToIEEE,
+    AToFFP,
+    FFPToA,
     Count
 };
 
@@ -88,8 +106,7 @@ public:
     // The injected delay and, on a controller that is offline with OfflineTimeout, the link's
     // time-out: what a call on `handle` waits before it runs.
     std::uint32_t waitFor(Function function, TmxHandle handle);
-    void record(Function function, const Controller *controller, std::string arguments,
-                std::int32_t status);
+    void record(Function function, const Controller *controller, std::string arguments, std::int32_t status);
 
     TmxHandle open(const Controller &controller, std::int32_t mode, std::uint32_t timeoutMs);
     // Replaces the plant; every handle is closed.

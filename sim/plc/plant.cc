@@ -37,8 +37,9 @@ struct PortName {
     std::uint16_t code;
 };
 constexpr PortName kPortNames[] = {
-    {"TMX_COM", TMX_COM},     {"TMX_TAPI", TMX_TAPI},         {"TMX_RAS", TMX_RAS},
-    {"TMX_PC104", TMX_PC104}, {"TMX_DOVO", TMX_DOVO},         {"TMX_SOCKET", TMX_SOCKET},
+    {"TMX_COM", TMX_COM},           {"TMX_TAPI", TMX_TAPI},
+    {"TMX_RAS", TMX_RAS},           {"TMX_PC104", TMX_PC104},
+    {"TMX_DOVO", TMX_DOVO},         {"TMX_SOCKET", TMX_SOCKET},
     {"TMX_OLAN_USB", TMX_OLAN_USB}, {"TMX_PROFI_OLAN", TMX_PROFI_OLAN},
 };
 
@@ -86,8 +87,7 @@ public:
         }
         for (const std::string &key : keys) declare(key, value(key));
         for (const Ring &ring : rings_) {
-            if (!controller_.declareRing(ring.block, ring.size))
-                complain(ring.key, "size must be 11 to 16384");
+            if (!controller_.declareRing(ring.block, ring.size)) complain(ring.key, "size must be 11 to 16384");
         }
         for (const std::string &key : keys) fill(key, value(key));
     }
@@ -116,12 +116,11 @@ private:
                                          "[" + section_ + "] " + std::string(key) + ": " + std::string(what)));
     }
 
-    bool number(std::string_view key, std::string_view text, std::int64_t low, std::int64_t high,
-                std::int64_t &out) {
+    bool number(std::string_view key, std::string_view text, std::int64_t low, std::int64_t high, std::int64_t &out) {
         const std::optional<std::int64_t> parsed = parseInteger(text);
         if (!parsed || *parsed < low || *parsed > high) {
-            complain(key, "'" + std::string(text) + "' is not a number from " + std::to_string(low) +
-                              " to " + std::to_string(high));
+            complain(key, "'" + std::string(text) + "' is not a number from " + std::to_string(low) + " to " +
+                              std::to_string(high));
             return false;
         }
         out = *parsed;
@@ -139,12 +138,18 @@ private:
                 memory.assign(static_cast<std::size_t>(n), 0);
         };
         if (parts.rest.empty()) {
-            if (is(parts.word, "Registers")) resize(controller_.registers);
-            else if (is(parts.word, "Counters")) resize(controller_.counters);
-            else if (is(parts.word, "Timers")) resize(controller_.timers);
-            else if (is(parts.word, "Inputs")) resize(controller_.inputs);
-            else if (is(parts.word, "Outputs")) resize(controller_.outputs);
-            else if (is(parts.word, "Flags")) resize(controller_.flags);
+            if (is(parts.word, "Registers"))
+                resize(controller_.registers);
+            else if (is(parts.word, "Counters"))
+                resize(controller_.counters);
+            else if (is(parts.word, "Timers"))
+                resize(controller_.timers);
+            else if (is(parts.word, "Inputs"))
+                resize(controller_.inputs);
+            else if (is(parts.word, "Outputs"))
+                resize(controller_.outputs);
+            else if (is(parts.word, "Flags"))
+                resize(controller_.flags);
             return;
         }
         if (is(parts.word, "DB") && allDigits(parts.rest)) {
@@ -187,8 +192,10 @@ private:
             }
         } else if (is(parts.word, "Cpu") && allDigits(parts.rest)) {
             const std::optional<std::int64_t> cpu = parseInteger(parts.rest);
-            if (!cpu || *cpu >= kCpuCount) complain(key, "CPUs are numbered 0 to 6");
-            else if (number(key, text, 0, 0xFFFF, n)) controller_.cpuStatus[static_cast<std::size_t>(*cpu)] = static_cast<std::uint16_t>(n);
+            if (!cpu || *cpu >= kCpuCount)
+                complain(key, "CPUs are numbered 0 to 6");
+            else if (number(key, text, 0, 0xFFFF, n))
+                controller_.cpuStatus[static_cast<std::size_t>(*cpu)] = static_cast<std::uint16_t>(n);
         } else if (is(parts.word, "DB") && parts.rest.find('.') != std::string_view::npos) {
             const std::size_t dot = parts.rest.find('.');
             const std::string_view blockText = parts.rest.substr(0, dot);
@@ -220,8 +227,10 @@ private:
         } else if (is(word, "Station") || is(word, "OlanStation")) {
             if (number(key, text, 0, 0xFFFF, n)) controller_.station = static_cast<std::uint16_t>(n);
         } else if (is(word, "IpAddress")) {
-            if (const std::optional<std::uint32_t> address = parseIpAddress(text)) controller_.ipAddress = *address;
-            else complain(key, "'" + text + "' is not a dotted IPv4 address");
+            if (const std::optional<std::uint32_t> address = parseIpAddress(text))
+                controller_.ipAddress = *address;
+            else
+                complain(key, "'" + text + "' is not a dotted IPv4 address");
         } else if (is(word, "TcpPort")) {
             if (number(key, text, 0, 0xFFFF, n)) controller_.tcpPort = static_cast<std::uint16_t>(n);
         } else if (is(word, "Modem")) {
@@ -233,11 +242,13 @@ private:
         } else if (is(word, "DialMs")) {
             if (number(key, text, 0, 600000, n)) controller_.dialMs = static_cast<std::uint32_t>(n);
         } else if (is(word, "ClockOffset")) {
-            if (number(key, text, -(std::int64_t{1} << 40), std::int64_t{1} << 40, n)) controller_.clockOffsetSeconds = n;
+            if (number(key, text, -(std::int64_t{1} << 40), std::int64_t{1} << 40, n))
+                controller_.clockOffsetSeconds = n;
         } else if (is(word, "Display")) {
-            if (number(key, text, INT32_MIN, UINT32_MAX, n)) controller_.display = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
-        } else if (!(is(word, "Registers") || is(word, "Counters") || is(word, "Timers") ||
-                     is(word, "Inputs") || is(word, "Outputs") || is(word, "Flags"))) {
+            if (number(key, text, INT32_MIN, UINT32_MAX, n))
+                controller_.display = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+        } else if (!(is(word, "Registers") || is(word, "Counters") || is(word, "Timers") || is(word, "Inputs") ||
+                     is(word, "Outputs") || is(word, "Flags"))) {
             complain(key, "unknown key");
         }
     }
@@ -352,12 +363,14 @@ bool readPlantFile(const std::string &path, Plant &plant) {
         return true;
     }
     for (const int line : outline->ignoredLines)
-        plant.messages.push_back(plantMessage(path, line, "neither a [section], a key=value entry nor a ; comment; ignored"));
+        plant.messages.push_back(
+            plantMessage(path, line, "neither a [section], a key=value entry nor a ; comment; ignored"));
     for (const platform::ProfileOutline::Section &section : outline->sections) {
         if (section.name.size() <= kSectionPrefix.size() ||
-            !platform::equalsIgnoreCase(std::string_view(section.name).substr(0, kSectionPrefix.size()), kSectionPrefix)) {
-            plant.messages.push_back(plantMessage(path, section.line, "[" + section.name +
-                                                                          "] unknown section (expected [Controller.<name>]); ignored"));
+            !platform::equalsIgnoreCase(std::string_view(section.name).substr(0, kSectionPrefix.size()),
+                                        kSectionPrefix)) {
+            plant.messages.push_back(plantMessage(
+                path, section.line, "[" + section.name + "] unknown section (expected [Controller.<name>]); ignored"));
             continue;
         }
         Controller controller;
@@ -366,13 +379,15 @@ bool readPlantFile(const std::string &path, Plant &plant) {
         bool clash = false;
         for (const Controller &earlier : plant.controllers) {
             if (platform::equalsIgnoreCase(earlier.name, controller.name)) {
-                plant.messages.push_back(plantMessage(path, section.line, "[" + section.name + "] the name is taken; section ignored"));
+                plant.messages.push_back(
+                    plantMessage(path, section.line, "[" + section.name + "] the name is taken; section ignored"));
                 clash = true;
                 break;
             }
             if (sameAddress(earlier, controller)) {
-                plant.messages.push_back(plantMessage(path, section.line, "[" + section.name + "] has the address of '" +
-                                                                              earlier.name + "'; section ignored"));
+                plant.messages.push_back(
+                    plantMessage(path, section.line,
+                                 "[" + section.name + "] has the address of '" + earlier.name + "'; section ignored"));
                 clash = true;
                 break;
             }
@@ -383,8 +398,7 @@ bool readPlantFile(const std::string &path, Plant &plant) {
 }
 
 std::string discoverPlantFile() {
-    if (const char *named = std::getenv(kPlantFileVariable); named != nullptr && named[0] != '\0')
-        return named;
+    if (const char *named = std::getenv(kPlantFileVariable); named != nullptr && named[0] != '\0') return named;
     const std::string here = platform::joinPath(platform::currentDirectory(), kPlantFileName);
     if (platform::profileFileExists(here)) return here;
     return platform::joinPath(platform::directoryOf(platform::modulePath(&kLibraryAnchor)), kPlantFileName);

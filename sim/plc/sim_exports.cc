@@ -34,8 +34,13 @@ bool controllerNow(const Controller &controller, TmxSimTime &time) {
     std::tm local{};
     const std::int64_t milliseconds = platform::wallClockMilliseconds();
     if (!platform::localTime(milliseconds / 1000 + controller.clockOffsetSeconds, local)) return false;
-    time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-            local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<std::int32_t>(milliseconds % 1000)};
+    time = {local.tm_year + 1900,
+            local.tm_mon + 1,
+            local.tm_mday,
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec > 59 ? 59 : local.tm_sec,
+            static_cast<std::int32_t>(milliseconds % 1000)};
     return true;
 }
 
@@ -110,16 +115,21 @@ TMXSIM_API int32_t TmxSimControllerFor(const TmxChannelSetup *setup, char *buffe
 
 TMXSIM_API int32_t TmxSimReadValues(const char *controller, char letter, uint32_t first, uint32_t count,
                                     int32_t *values) {
-    return onController(controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.readWords(letter, first, count, values)); });
+    return onController(controller, [&](Controller &c) -> std::int32_t {
+        return fromStatus(c.readWords(letter, first, count, values));
+    });
 }
 
 TMXSIM_API int32_t TmxSimWriteValues(const char *controller, char letter, uint32_t first, uint32_t count,
                                      const int32_t *values) {
-    return onController(controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.writeWords(letter, first, count, values)); });
+    return onController(controller, [&](Controller &c) -> std::int32_t {
+        return fromStatus(c.writeWords(letter, first, count, values));
+    });
 }
 
 TMXSIM_API int32_t TmxSimReadBits(const char *controller, char letter, uint32_t first, uint32_t count, char *text) {
-    return onController(controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.readBits(letter, first, count, text)); });
+    return onController(
+        controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.readBits(letter, first, count, text)); });
 }
 
 TMXSIM_API int32_t TmxSimWriteBits(const char *controller, char letter, uint32_t first, const char *text) {
@@ -165,12 +175,15 @@ TMXSIM_API int32_t TmxSimSetCpuStatus(const char *controller, int32_t cpu, uint1
 
 TMXSIM_API int32_t TmxSimReadItems(const char *controller, int32_t block, uint32_t first, uint32_t count,
                                    uint32_t *items) {
-    return onController(controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.readItems(block, first, count, items)); });
+    return onController(
+        controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.readItems(block, first, count, items)); });
 }
 
 TMXSIM_API int32_t TmxSimWriteItems(const char *controller, int32_t block, uint32_t first, uint32_t count,
                                     const uint32_t *items) {
-    return onController(controller, [&](Controller &c) -> std::int32_t { return fromStatus(c.writeItems(block, first, count, items)); });
+    return onController(controller, [&](Controller &c) -> std::int32_t {
+        return fromStatus(c.writeItems(block, first, count, items));
+    });
 }
 
 TMXSIM_API int32_t TmxSimGetClockOffset(const char *controller, int64_t *seconds) {

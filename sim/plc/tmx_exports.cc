@@ -219,10 +219,10 @@ TMX_API int32_t TmxGetChannelSetup(const char *channelName, TmxChannelSetup *set
 TMX_API int32_t TmxConnectChannel(TmxHandle *handle, TmxChannelSetup *setup, int32_t mode, int32_t zero) {
     (void)zero;
     State &s = state();
-    std::string arguments = (setup != nullptr ? setupText(*setup) : std::string("setup=null")) +
-                            format(" mode=%d", static_cast<int>(mode));
-    const bool validMode = mode == TMX_CONNECT_ON_DEMAND ||
-                           (mode == TMX_CONNECT_MODEM_DIAL && setup != nullptr && setup->useModem != 0);
+    std::string arguments =
+        (setup != nullptr ? setupText(*setup) : std::string("setup=null")) + format(" mode=%d", static_cast<int>(mode));
+    const bool validMode =
+        mode == TMX_CONNECT_ON_DEMAND || (mode == TMX_CONNECT_MODEM_DIAL && setup != nullptr && setup->useModem != 0);
     std::uint32_t milliseconds = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -252,9 +252,7 @@ TMX_API int32_t TmxConnectChannel(TmxHandle *handle, TmxChannelSetup *setup, int
     } else if (status == TMX_OK) {
         // 6 is a connection too: the handle is good, the line is not.
         *handle = s.open(*controller, mode, linkTimeout(*setup));
-        status = injection && injection->status == TMX_NORESP ? TMX_NORESP
-                 : controller->online                         ? TMX_OK
-                                                              : TMX_NORESP;
+        status = injection && injection->status == TMX_NORESP ? TMX_NORESP : controller->online ? TMX_OK : TMX_NORESP;
         arguments += format(" handle=%u", static_cast<unsigned>(*handle));
     }
     s.record(Function::ConnectChannel, controller, std::move(arguments), status);
@@ -318,8 +316,8 @@ TMX_API int32_t TmxWrClock(TmxHandle handle, const ClockRecord *clock) {
     if (clock == nullptr) {
         arguments += "null";
     } else {
-        arguments += format("%u,%u,%u,%u,%u,%u,%u,%u", clock->week, clock->dayInWeek, clock->year,
-                            clock->month, clock->day, clock->hour, clock->minute, clock->second);
+        arguments += format("%u,%u,%u,%u,%u,%u,%u,%u", clock->week, clock->dayInWeek, clock->year, clock->month,
+                            clock->day, clock->hour, clock->minute, clock->second);
     }
     return onHandle(Function::WrClock, handle, std::move(arguments), [&](Controller &c, std::string &) {
         return clock != nullptr ? c.writeClock(*clock) : static_cast<std::int32_t>(TMX_BADPARM);
@@ -391,8 +389,9 @@ TMX_API int32_t TmxWrDBItem(TmxHandle handle, int32_t block, uint32_t first, uin
 TMX_API float TmxFFPToIEEE(uint32_t ffp) {
     waitDelay(Function::FFPToIEEE);
     const float value = ffpToFloat(ffp);
-    return recorded(Function::FFPToIEEE, format("ffp=%08X value=%.9g", static_cast<unsigned>(ffp), static_cast<double>(value)),
-                    value, ffpIsValid(ffp) ? TMX_OK : TMX_BADPARM);
+    return recorded(Function::FFPToIEEE,
+                    format("ffp=%08X value=%.9g", static_cast<unsigned>(ffp), static_cast<double>(value)), value,
+                    ffpIsValid(ffp) ? TMX_OK : TMX_BADPARM);
 }
 
 TMX_API uint32_t TmxAToFFP(const char *text, int32_t *resultCode) {
@@ -409,8 +408,8 @@ TMX_API int32_t TmxFFPToA(uint32_t ffp, char *text) {
     waitDelay(Function::FFPToA);
     const std::int32_t status = text != nullptr && ffpToText(ffp, text, 32) ? TMX_OK : TMX_BADPARM;
     return recorded(Function::FFPToA,
-                    format("ffp=%08X text='%s'", static_cast<unsigned>(ffp), text != nullptr ? text : "null"),
-                    status, status);
+                    format("ffp=%08X text='%s'", static_cast<unsigned>(ffp), text != nullptr ? text : "null"), status,
+                    status);
 }
 
 } // extern "C"

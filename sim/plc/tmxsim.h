@@ -70,24 +70,22 @@ TMXSIM_API int32_t TmxSimControllerFor(const TmxChannelSetup *setup, char *buffe
 /* Memory. Words: letter 'R', 'C' or 'T'. Bits: 'I', 'O' or 'F' as text, '1' on, any other
  * character off; reads write count characters and a zero. Ranges beyond a resource are refused
  * whole. */
-TMXSIM_API int32_t TmxSimReadValues(const char *controller, char letter, uint32_t first,
-                                    uint32_t count, int32_t *values);
-TMXSIM_API int32_t TmxSimWriteValues(const char *controller, char letter, uint32_t first,
-                                     uint32_t count, const int32_t *values);
-TMXSIM_API int32_t TmxSimReadBits(const char *controller, char letter, uint32_t first,
-                                  uint32_t count, char *text);
-TMXSIM_API int32_t TmxSimWriteBits(const char *controller, char letter, uint32_t first,
-                                   const char *text);
+TMXSIM_API int32_t TmxSimReadValues(const char *controller, char letter, uint32_t first, uint32_t count,
+                                    int32_t *values);
+TMXSIM_API int32_t TmxSimWriteValues(const char *controller, char letter, uint32_t first, uint32_t count,
+                                     const int32_t *values);
+TMXSIM_API int32_t TmxSimReadBits(const char *controller, char letter, uint32_t first, uint32_t count, char *text);
+TMXSIM_API int32_t TmxSimWriteBits(const char *controller, char letter, uint32_t first, const char *text);
 TMXSIM_API int32_t TmxSimGetDisplay(const char *controller, int32_t *value);
 TMXSIM_API int32_t TmxSimSetDisplay(const char *controller, int32_t value);
 /* CPUs 0 to 6. */
 TMXSIM_API int32_t TmxSimGetCpuStatus(const char *controller, int32_t cpu, uint16_t *status);
 TMXSIM_API int32_t TmxSimSetCpuStatus(const char *controller, int32_t cpu, uint16_t status);
 /* Data blocks 0 to 8191; an undeclared block is created with 16385 zero items. */
-TMXSIM_API int32_t TmxSimReadItems(const char *controller, int32_t block, uint32_t first,
-                                   uint32_t count, uint32_t *items);
-TMXSIM_API int32_t TmxSimWriteItems(const char *controller, int32_t block, uint32_t first,
-                                    uint32_t count, const uint32_t *items);
+TMXSIM_API int32_t TmxSimReadItems(const char *controller, int32_t block, uint32_t first, uint32_t count,
+                                   uint32_t *items);
+TMXSIM_API int32_t TmxSimWriteItems(const char *controller, int32_t block, uint32_t first, uint32_t count,
+                                    const uint32_t *items);
 
 /* Clock: the PC's local clock plus an offset in seconds, which TmxWrClock also sets. */
 TMXSIM_API int32_t TmxSimGetClockOffset(const char *controller, int64_t *seconds);
@@ -101,12 +99,10 @@ TMXSIM_API int32_t TmxSimGetOnline(const char *controller, int32_t *online);
 /* Appends one event to the time-stamp ring in `block` as a controller program does: the record
  * after the last write pointer, wrapping to item 8, then the write pointer. A null time takes
  * the controller's clock. TMXSIM_RING_FULL when the record would reach unread items. */
-TMXSIM_API int32_t TmxSimAppendTimeStamp(const char *controller, int32_t block, char dataType,
-                                         uint16_t gateAddress, const TmxSimTime *time,
-                                         uint32_t value);
+TMXSIM_API int32_t TmxSimAppendTimeStamp(const char *controller, int32_t block, char dataType, uint16_t gateAddress,
+                                         const TmxSimTime *time, uint32_t value);
 /* Items 0 to 7 of the ring's block. */
-TMXSIM_API int32_t TmxSimReadTimeStampHeader(const char *controller, int32_t block,
-                                             uint32_t header[8]);
+TMXSIM_API int32_t TmxSimReadTimeStampHeader(const char *controller, int32_t block, uint32_t header[8]);
 
 /* Faults. The next `calls` calls (0: every call until cleared) of the named library function
  * answer `status`, optionally only on one controller (null or empty: any). Only functions that
@@ -114,13 +110,12 @@ TMXSIM_API int32_t TmxSimReadTimeStampHeader(const char *controller, int32_t blo
  * then has no effect; status 0 lets the call run. For TmxRdDBItem, a non-zero countChange
  * changes the count the call returns by that many items (and delivers no more than it says).
  * Rules are consumed in the order they were made. */
-TMXSIM_API int32_t TmxSimInjectStatus(const char *function, const char *controller,
-                                      int32_t status, uint32_t calls, int32_t countChange);
+TMXSIM_API int32_t TmxSimInjectStatus(const char *function, const char *controller, int32_t status, uint32_t calls,
+                                      int32_t countChange);
 TMXSIM_API void TmxSimClearInjections(void);
 /* Every call of the named function (on one controller, or any) first waits `milliseconds`
  * through VektCom's ComTickDelay, outside the library's lock; 0 removes the delay. */
-TMXSIM_API int32_t TmxSimSetDelay(const char *function, const char *controller,
-                                  uint32_t milliseconds);
+TMXSIM_API int32_t TmxSimSetDelay(const char *function, const char *controller, uint32_t milliseconds);
 
 /* Journal of library calls (every contract function but TmxMessage), oldest first, at most the
  * latest 10000. */

@@ -44,8 +44,8 @@ class Control {
 public:
     // Binds every function; bound() tells whether all were found.
     explicit Control(platform::LibraryHandle library) {
-#define TMXSIM_BIND(name)                                                                          \
-    name##_ = platform::findFunction<decltype(&::name)>(library, #name);                           \
+#define TMXSIM_BIND(name)                                                                                              \
+    name##_ = platform::findFunction<decltype(&::name)>(library, #name);                                               \
     if (name##_ == nullptr) missing_ += (missing_.empty() ? "" : ", ") + std::string(#name);
         TMXSIM_FUNCTIONS(TMXSIM_BIND)
 #undef TMXSIM_BIND
@@ -80,8 +80,8 @@ public:
     }
 
     // Memory. Failed reads give an empty result.
-    std::vector<std::int32_t> readValues(const std::string &controller, char letter,
-                                         std::uint32_t first, std::uint32_t count) const {
+    std::vector<std::int32_t> readValues(const std::string &controller, char letter, std::uint32_t first,
+                                         std::uint32_t count) const {
         std::vector<std::int32_t> values(count);
         if (count == 0 || TmxSimReadValues_(controller.c_str(), letter, first, count, values.data()) != TMXSIM_OK)
             values.clear();
@@ -89,11 +89,10 @@ public:
     }
     std::int32_t writeValues(const std::string &controller, char letter, std::uint32_t first,
                              const std::vector<std::int32_t> &values) const {
-        return TmxSimWriteValues_(controller.c_str(), letter, first,
-                                  static_cast<std::uint32_t>(values.size()), values.data());
+        return TmxSimWriteValues_(controller.c_str(), letter, first, static_cast<std::uint32_t>(values.size()),
+                                  values.data());
     }
-    std::string readBits(const std::string &controller, char letter, std::uint32_t first,
-                         std::uint32_t count) const {
+    std::string readBits(const std::string &controller, char letter, std::uint32_t first, std::uint32_t count) const {
         std::string bits(count + 1u, '\0');
         if (count == 0 || TmxSimReadBits_(controller.c_str(), letter, first, count, bits.data()) != TMXSIM_OK)
             return {};
@@ -120,8 +119,8 @@ public:
     std::int32_t setCpuStatus(const std::string &controller, std::int32_t cpu, std::uint16_t status) const {
         return TmxSimSetCpuStatus_(controller.c_str(), cpu, status);
     }
-    std::vector<std::uint32_t> readItems(const std::string &controller, std::int32_t block,
-                                         std::uint32_t first, std::uint32_t count) const {
+    std::vector<std::uint32_t> readItems(const std::string &controller, std::int32_t block, std::uint32_t first,
+                                         std::uint32_t count) const {
         std::vector<std::uint32_t> items(count);
         if (count == 0 || TmxSimReadItems_(controller.c_str(), block, first, count, items.data()) != TMXSIM_OK)
             items.clear();
@@ -129,8 +128,8 @@ public:
     }
     std::int32_t writeItems(const std::string &controller, std::int32_t block, std::uint32_t first,
                             const std::vector<std::uint32_t> &items) const {
-        return TmxSimWriteItems_(controller.c_str(), block, first,
-                                 static_cast<std::uint32_t>(items.size()), items.data());
+        return TmxSimWriteItems_(controller.c_str(), block, first, static_cast<std::uint32_t>(items.size()),
+                                 items.data());
     }
 
     // Clock and link.
@@ -164,8 +163,7 @@ public:
 
     // Time-stamp rings.
     std::int32_t appendTimeStamp(const std::string &controller, std::int32_t block, char dataType,
-                                 std::uint16_t gateAddress, const TmxSimTime &time,
-                                 std::uint32_t value) const {
+                                 std::uint16_t gateAddress, const TmxSimTime &time, std::uint32_t value) const {
         return TmxSimAppendTimeStamp_(controller.c_str(), block, dataType, gateAddress, &time, value);
     }
     // Stamped with the controller's clock.

@@ -30,11 +30,10 @@ protected:
 
 TEST_F(Exports, ContractNamesAreExported) {
     for (const char *name :
-         {"ComGetTickCount", "ComTickDelay", "ComGetTickCountFromLastCall", "ComDllMessageBox",
-          "ComLoadString", "ComSetMessageBoxHandler",
-          "_ZN11CComCounterC1Ev", "_ZN11CComCounteraSERKS_", "_ZN11CComCounter12GetTickCountEv",
-          "_ZN11CComTimeoutC1Em", "_ZN11CComTimeoutaSERKS_", "_ZN11CComTimeout7RestartEm",
-          "_ZNK11CComTimeout9RemainderEv"}) {
+         {"ComGetTickCount", "ComTickDelay", "ComGetTickCountFromLastCall", "ComDllMessageBox", "ComLoadString",
+          "ComSetMessageBoxHandler", "_ZN11CComCounterC1Ev", "_ZN11CComCounteraSERKS_",
+          "_ZN11CComCounter12GetTickCountEv", "_ZN11CComTimeoutC1Em", "_ZN11CComTimeoutaSERKS_",
+          "_ZN11CComTimeout7RestartEm", "_ZNK11CComTimeout9RemainderEv"}) {
         EXPECT_NE(platform::findSymbol(library_, name), nullptr) << name;
     }
     EXPECT_EQ(platform::findSymbol(library_, "PlatformLibraryAttach") != nullptr, kHasAttachEntry);
@@ -44,8 +43,7 @@ TEST_F(Exports, ContractNamesAreExported) {
 // another module's own copy.
 TEST_F(Exports, InternalsStayHidden) {
     for (const char *name :
-         {"_ZN7vektcom11attachGuardEv", "_ZN7vektcom20samePathIgnoringCaseEPKcS1_",
-          "_ZN8platform11tickCountMsEv",
+         {"_ZN7vektcom11attachGuardEv", "_ZN7vektcom20samePathIgnoringCaseEPKcS1_", "_ZN8platform11tickCountMsEv",
           "_ZN8platform11loadLibraryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"}) {
         EXPECT_EQ(platform::findSymbol(library_, name), nullptr) << name;
     }

@@ -35,11 +35,10 @@ public:
     Probe(const std::string &library, const std::string &mapName) {
         std::string error;
         // No graphical session: the message boxes go to stderr.
-        process_ = platform::ChildProcess::start(probeProgram(), {library},
-                                                 {{"DISPLAY", std::nullopt},
-                                                  {"WAYLAND_DISPLAY", std::nullopt},
-                                                  {vektcom::kMemoryMapNameVariable, mapName}},
-                                                 &error);
+        process_ = platform::ChildProcess::start(
+            probeProgram(), {library},
+            {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {vektcom::kMemoryMapNameVariable, mapName}},
+            &error);
         if (process_ == nullptr) ADD_FAILURE() << error;
     }
 
@@ -102,8 +101,7 @@ std::int32_t deadProcessId() {
 }
 
 std::string refusalText(const std::string &loaded, const std::string &loading) {
-    return "VektCom\nTry to load another VektCom.Dll\nLoaded is :\n" + loaded + "\nLoading    :\n" +
-           loading + "\n";
+    return "VektCom\nTry to load another VektCom.Dll\nLoaded is :\n" + loaded + "\nLoading    :\n" + loading + "\n";
 }
 
 // Copies of the library in directories of their own and a block name of this test alone.

@@ -50,8 +50,7 @@ protected:
 };
 
 std::string refusalText(const std::string &loaded, const std::string &loading) {
-    return "VektCom\nTry to load another VektCom.Dll\nLoaded is :\n" + loaded + "\nLoading    :\n" +
-           loading + "\n";
+    return "VektCom\nTry to load another VektCom.Dll\nLoaded is :\n" + loaded + "\nLoading    :\n" + loading + "\n";
 }
 
 TEST_F(WindowsLoad, AnotherCopyIsRefusedUntilTheFirstIsUnloaded) {

@@ -34,8 +34,7 @@ TEST_F(MessageBox, WithoutGraphicalSessionWritesCaptionAndTextToStderr) {
     ::testing::internal::CaptureStderr();
     const int result = ComDllMessageBox("VektCom", "Cannot create memory file\n");
     const int second = ComDllMessageBox("Caption", "no line break");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "VektCom\nCannot create memory file\nCaption\nno line break\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "VektCom\nCannot create memory file\nCaption\nno line break\n");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(calls, 0);

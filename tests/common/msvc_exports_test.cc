@@ -20,11 +20,11 @@ namespace {
 #define MEMBER __attribute__((thiscall))
 using CounterConstruct = CComCounter *(MEMBER *)(CComCounter *);
 using CounterAssign = CComCounter *(MEMBER *)(CComCounter *, const CComCounter *);
-using CounterGetTickCount = unsigned long (MEMBER *)(CComCounter *);
+using CounterGetTickCount = unsigned long(MEMBER *)(CComCounter *);
 using TimeoutConstruct = CComTimeout *(MEMBER *)(CComTimeout *, unsigned long);
 using TimeoutAssign = CComTimeout *(MEMBER *)(CComTimeout *, const CComTimeout *);
-using TimeoutRestart = void (MEMBER *)(CComTimeout *, unsigned long);
-using TimeoutRemainder = unsigned long (MEMBER *)(const CComTimeout *);
+using TimeoutRestart = void(MEMBER *)(CComTimeout *, unsigned long);
+using TimeoutRemainder = unsigned long(MEMBER *)(const CComTimeout *);
 using GetTickCountFunction = std::uint32_t (*)(void);
 
 // Storage the caller owns, as for an object on its stack: filled with a pattern first, so a

@@ -34,17 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, StringTable,
     ::testing::Values(StringCase{1000, "Everything is OK."}, StringCase{1001, "NAK response."},
                       StringCase{1003, "Invalid BCC/CRC."}, StringCase{1004, "Invalid response."},
-                      StringCase{1005, "Bad connection R410->TMX6."},
-                      StringCase{1006, "No response."},
-                      StringCase{1007, "No response after restart"},
-                      StringCase{1008, "Carrier detect (DCD) lost."},
-                      StringCase{1010, "Bad parameter."},
-                      StringCase{1044, "Fatal internal error."},
+                      StringCase{1005, "Bad connection R410->TMX6."}, StringCase{1006, "No response."},
+                      StringCase{1007, "No response after restart"}, StringCase{1008, "Carrier detect (DCD) lost."},
+                      StringCase{1010, "Bad parameter."}, StringCase{1044, "Fatal internal error."},
                       StringCase{1050, "Wrong Olan station ($STATION)."},
-                      StringCase{1051, "Wrong TMX firmware ($TMXVER)."},
-                      StringCase{1062, "WaitForObject aborded"},
-                      StringCase{1071, "Cannot Activate SAP"},
-                      StringCase{1072, "Unknown error #%d."}));
+                      StringCase{1051, "Wrong TMX firmware ($TMXVER)."}, StringCase{1062, "WaitForObject aborded"},
+                      StringCase{1071, "Cannot Activate SAP"}, StringCase{1072, "Unknown error #%d."}));
 
 // Codes 0 to 71 have texts of their own: none is empty, none is the placeholder of a code
 // without one, no two are the same (a shifted or repeated entry would be).

@@ -28,9 +28,7 @@ struct ElapsedCase {
     std::uint32_t expected;
 };
 
-void PrintTo(const ElapsedCase &c, std::ostream *out) {
-    *out << std::hex << "0x" << c.from << "_to_0x" << c.to;
-}
+void PrintTo(const ElapsedCase &c, std::ostream *out) { *out << std::hex << "0x" << c.from << "_to_0x" << c.to; }
 
 class ElapsedRule : public ::testing::TestWithParam<ElapsedCase> {};
 
@@ -39,15 +37,14 @@ TEST_P(ElapsedRule, CountsMillisecondsAndOneLessAcrossTheWrap) {
     EXPECT_EQ(ComElapsed(c.from, c.to), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ElapsedRule,
-    ::testing::Values(ElapsedCase{100, 100, 0}, ElapsedCase{100, 250, 150},
-                      ElapsedCase{0, 0xFFFFFFFFu, 0xFFFFFFFFu},
-                      // 16 ms before the wrap to 16 ms after it.
-                      ElapsedCase{0xFFFFFFF0u, 0x10u, 31}, ElapsedCase{0xFFFFFFFFu, 0, 0},
-                      ElapsedCase{0xFFFFFFFFu, 1, 1},
-                      // A start after the current tick reads as a wrap almost all the way round.
-                      ElapsedCase{5, 4, 0xFFFFFFFEu}));
+INSTANTIATE_TEST_SUITE_P(Cases, ElapsedRule,
+                         ::testing::Values(ElapsedCase{100, 100, 0}, ElapsedCase{100, 250, 150},
+                                           ElapsedCase{0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                           // 16 ms before the wrap to 16 ms after it.
+                                           ElapsedCase{0xFFFFFFF0u, 0x10u, 31}, ElapsedCase{0xFFFFFFFFu, 0, 0},
+                                           ElapsedCase{0xFFFFFFFFu, 1, 1},
+                                           // A start after the current tick reads as a wrap almost all the way round.
+                                           ElapsedCase{5, 4, 0xFFFFFFFEu}));
 
 // counter × 1000 ÷ frequency exactly, low 32 bits, for a frequency below 2^32: the product in
 // three 32-bit limbs, divided limb by limb (no 128-bit type on every target).
@@ -85,20 +82,17 @@ TEST_P(CountToMilliseconds, MatchesExactArithmeticWithoutOverflow) {
 constexpr std::uint64_t kNs = 1000000000u;
 constexpr std::uint64_t kDay = 86400u;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CountToMilliseconds,
-    ::testing::Values(CountCase{0, kNs}, CountCase{1500000000u, kNs}, CountCase{999999u, kNs},
-                      // Past 106 (signed) and 213 (unsigned) days of uptime at ns resolution
-                      // counter x 1000 no longer fits in 64 bits.
-                      CountCase{107 * kDay * kNs + 123456789u, kNs},
-                      CountCase{300 * kDay * kNs + 987654321u, kNs},
-                      CountCase{UINT64_MAX, kNs}, CountCase{3579545u * 10u + 1789772u, 3579545u},
-                      CountCase{UINT64_MAX - 7, 10000000u}, CountCase{123456789u, 1000u},
-                      CountCase{UINT64_MAX, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, CountToMilliseconds,
+                         ::testing::Values(CountCase{0, kNs}, CountCase{1500000000u, kNs}, CountCase{999999u, kNs},
+                                           // Past 106 (signed) and 213 (unsigned) days of uptime at ns resolution
+                                           // counter x 1000 no longer fits in 64 bits.
+                                           CountCase{107 * kDay * kNs + 123456789u, kNs},
+                                           CountCase{300 * kDay * kNs + 987654321u, kNs}, CountCase{UINT64_MAX, kNs},
+                                           CountCase{3579545u * 10u + 1789772u, 3579545u},
+                                           CountCase{UINT64_MAX - 7, 10000000u}, CountCase{123456789u, 1000u},
+                                           CountCase{UINT64_MAX, 1}));
 
-TEST(CountToMilliseconds, ZeroFrequencyGivesZeroInsteadOfDividing) {
-    EXPECT_EQ(ComCountToMilliseconds(12345, 0), 0u);
-}
+TEST(CountToMilliseconds, ZeroFrequencyGivesZeroInsteadOfDividing) { EXPECT_EQ(ComCountToMilliseconds(12345, 0), 0u); }
 
 // POSIX: the tick and the high-resolution counter read one monotonic clock. Windows: they are
 // two clocks, whose milliseconds may differ by the tick's step (about 16 ms) and a rounding.
@@ -179,15 +173,14 @@ TEST_P(TimeoutRemainder, FollowsTheElapsedTimeRule) {
     EXPECT_GE(left, c.atLeast);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TimeoutRemainder,
-    ::testing::Values(RemainderCase{"PartlyElapsed", -30, 100, 70, 20},
-                      RemainderCase{"ElapsedEqualsDuration", -100, 100, 0, 0},
-                      // Elapsed far beyond the duration must not wrap round to a large remainder.
-                      RemainderCase{"LongExpired", -5000, 100, 0, 0},
-                      // A start ahead of the counter counts as nearly 2^32 ms elapsed.
-                      RemainderCase{"StartAhead", 10, 100, 0, 0}),
-    [](const ::testing::TestParamInfo<RemainderCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TimeoutRemainder,
+                         ::testing::Values(RemainderCase{"PartlyElapsed", -30, 100, 70, 20},
+                                           RemainderCase{"ElapsedEqualsDuration", -100, 100, 0, 0},
+                                           // Elapsed far beyond the duration must not wrap round to a large remainder.
+                                           RemainderCase{"LongExpired", -5000, 100, 0, 0},
+                                           // A start ahead of the counter counts as nearly 2^32 ms elapsed.
+                                           RemainderCase{"StartAhead", 10, 100, 0, 0}),
+                         [](const ::testing::TestParamInfo<RemainderCase> &info) { return info.param.name; });
 
 TEST(ComTimeout, RestartWithZeroKeepsTheDurationAndMeasuresAgain) {
     CComTimeout timeout(100);
@@ -223,9 +216,8 @@ DelayCost measureDelay(std::uint32_t milliseconds) {
     ComTickDelay(milliseconds);
     const double wallAfter = wallMs();
     EXPECT_TRUE(platform::currentThreadUsage(after));
-    const long switches = before.voluntarySwitches < 0
-                              ? -1
-                              : static_cast<long>(after.voluntarySwitches - before.voluntarySwitches);
+    const long switches =
+        before.voluntarySwitches < 0 ? -1 : static_cast<long>(after.voluntarySwitches - before.voluntarySwitches);
     return {wallAfter - wallBefore, after.cpuMs - before.cpuMs, switches};
 }
 
@@ -286,8 +278,8 @@ protected:
         const std::string original = platform::joinPath(kdxtest::binDir(), "VektCom.Dll");
         std::error_code error;
         ASSERT_TRUE(std::filesystem::copy_file(original, copy, error)) << original << ": " << error.message();
-        const platform::EnvironmentScope block(
-            "VEKTCOM_MEMORY_MAP_NAME", "VektComLastCall-" + std::to_string(platform::currentProcessId()));
+        const platform::EnvironmentScope block("VEKTCOM_MEMORY_MAP_NAME",
+                                               "VektComLastCall-" + std::to_string(platform::currentProcessId()));
         library_ = platform::loadLibrary(copy);
         ASSERT_NE(library_, nullptr) << platform::lastLoadError();
         ComGetTickCountFromLastCall = platform::findFunction<Function>(library_, "ComGetTickCountFromLastCall");

@@ -58,10 +58,10 @@ TEST(Paragraph, AlignmentPlacesEachLine) {
 TEST(BannerLabel, LaysOutItsDescriptionInsideTheBanner) {
     CBannerLabel banner;
     banner.setTitle(QStringLiteral("KeloDriverConfigurator"));
-    banner.setDescription(QStringLiteral(
-        "Kelo-Marten TMX family of PLC's. KELO OLAN or R4 Protocols via serial line, modem and TCP/IP "
-        "supported. Here You can set communication channels and define other specific driver "
-        "initialization settings."));
+    banner.setDescription(
+        QStringLiteral("Kelo-Marten TMX family of PLC's. KELO OLAN or R4 Protocols via serial line, modem and TCP/IP "
+                       "supported. Here You can set communication channels and define other specific driver "
+                       "initialization settings."));
     banner.setLeftMargin(10);
     banner.setBackgroundColour(QColor(230, 225, 210));
     banner.setTextColour(QColor(100, 100, 100));

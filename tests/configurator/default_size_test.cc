@@ -61,7 +61,8 @@ TEST_F(DefaultSizeTest, TheStatusDialogShowsEveryDescriptionWhole) {
     EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no column out of view";
     const QFontMetrics metrics(list.font());
     for (int row = 0; row < list.rowCount(); ++row) {
-        EXPECT_LE(metrics.horizontalAdvance(list.text(row, column)), shownWidth(list, column) - 6) << list.text(row, column).toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(list.text(row, column)), shownWidth(list, column) - 6)
+            << list.text(row, column).toStdString();
     }
     qttest::screenshot(&dialog, QStringLiteral("status_errors_dialog"));
 }

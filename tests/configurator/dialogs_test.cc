@@ -86,7 +86,8 @@ protected:
     void SetUp() override { platform::useRegistryFile(directory.path() + "/registry.txt"); }
     void TearDown() override { platform::unsetEnvironmentVariable(platform::kRegistryFileVariable); }
     void install(const char *version, const std::string &path) {
-        platform::registryWriteString(std::string("Software\\KELO-Marten\\QW7\\") + version + "\\Global", "AppsDir", path);
+        platform::registryWriteString(std::string("Software\\KELO-Marten\\QW7\\") + version + "\\Global", "AppsDir",
+                                      path);
     }
     cfgtest::WorkingDirectory directory;
 };

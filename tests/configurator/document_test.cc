@@ -107,9 +107,14 @@ bool contains(const std::vector<std::string> &lines, const std::string &line) {
 
 TEST_F(DocumentTest, AFileTheConfiguratorWroteRoundTripsByteForByte) {
     errors = {{6, 2, "TMX_NORESP", "No response."}, {8, 1, "TMX_NODCD", "Carrier detect (DCD) lost."}};
-    std::vector<std::string> lines = {"[General]", "ADDRESS=CHAR", "ENABLE_LONG_ADDRESSING=YES",
-                                      "VEKT=/opt/vektdll", "ENABLE_ERRORS_HANDLING=YES",
-                                      "[Errors]", "TMX_NORESP=TEMP_ERROR", "TMX_NODCD=RECOVERY_ERROR"};
+    std::vector<std::string> lines = {"[General]",
+                                      "ADDRESS=CHAR",
+                                      "ENABLE_LONG_ADDRESSING=YES",
+                                      "VEKT=/opt/vektdll",
+                                      "ENABLE_ERRORS_HANDLING=YES",
+                                      "[Errors]",
+                                      "TMX_NORESP=TEMP_ERROR",
+                                      "TMX_NODCD=RECOVERY_ERROR"};
     for (const std::string &line : fullSection("Ch003")) lines.push_back(line);
     for (const std::string &line : fullSection("Ch200")) lines.push_back(line);
     const std::string file = joined(lines);
@@ -172,8 +177,8 @@ TEST_F(DocumentTest, IpAddressRules) {
         const char *value;
         std::uint32_t expected;
     } cases[] = {
-        {"10.0.0.1", 0x0A000001u},       {"255.255.255.255", 0xFFFFFFFFu}, {"10.0.0.300", 0x05060708u},
-        {"10.0.1", 0x05060708u},         {"a.b.c.d", 0x05060708u},         {"", 0x05060708u},
+        {"10.0.0.1", 0x0A000001u},  {"255.255.255.255", 0xFFFFFFFFu}, {"10.0.0.300", 0x05060708u},
+        {"10.0.1", 0x05060708u},    {"a.b.c.d", 0x05060708u},         {"", 0x05060708u},
         {"300.1.1.1", 0x05060708u},
     };
     for (const auto &entry : cases) {
@@ -197,13 +202,23 @@ TEST_F(DocumentTest, EnumerationsAndTheirUnrecognisedValues) {
     auto clock = [](const cfg::ConfigChannel &c) { return std::int64_t(c.modemClockSync()); };
     auto incoming = [](const cfg::ConfigChannel &c) { return std::int64_t(c.modemIncomingCallSample()); };
     const Case cases[] = {
-        {"Port=TMX_PROFI_OLAN", 7, port},   {"Port=TMX_XYZ", 3, port},           {"Port=tmx_socket", 3, port},
-        {"OlanMode=TMX_PARITY", 0, olanMode}, {"OlanMode=parity", 2, olanMode},
-        {"Protocol=TMX_OLAN", 1, protocol}, {"Protocol=OLAN", 0, protocol},
-        {"ModeToTry=TMX_MODEBREAK", 2, modeToTry}, {"ModeToTry=x", 1, modeToTry}, {"ModeToTry=x", 1, olanMode},
-        {"ModemSample=ALWAYS", 4, sample},  {"ModemSample=always", 8, sample},
-        {"ModemClockSync=ALWAYS", 3, clock}, {"ModemClockSync=timestamp", 1, clock}, {"ModemClockSync=?", 1, clock},
-        {"ModemIncomingCallSample=YES", 1, incoming}, {"ModemIncomingCallSample=yes", 0, incoming},
+        {"Port=TMX_PROFI_OLAN", 7, port},
+        {"Port=TMX_XYZ", 3, port},
+        {"Port=tmx_socket", 3, port},
+        {"OlanMode=TMX_PARITY", 0, olanMode},
+        {"OlanMode=parity", 2, olanMode},
+        {"Protocol=TMX_OLAN", 1, protocol},
+        {"Protocol=OLAN", 0, protocol},
+        {"ModeToTry=TMX_MODEBREAK", 2, modeToTry},
+        {"ModeToTry=x", 1, modeToTry},
+        {"ModeToTry=x", 1, olanMode},
+        {"ModemSample=ALWAYS", 4, sample},
+        {"ModemSample=always", 8, sample},
+        {"ModemClockSync=ALWAYS", 3, clock},
+        {"ModemClockSync=timestamp", 1, clock},
+        {"ModemClockSync=?", 1, clock},
+        {"ModemIncomingCallSample=YES", 1, incoming},
+        {"ModemIncomingCallSample=yes", 0, incoming},
     };
     for (const Case &entry : cases) {
         cfg::ConfigChannel &channel = document.channel(0);
@@ -248,8 +263,8 @@ TEST_F(DocumentTest, ReferenceOfASectionWithoutRefIsASpace) {
 
 TEST_F(DocumentTest, WhichSectionsDefineChannels) {
     ASSERT_TRUE(load(cfgtest::crlf({"[Ch000]", "[Ch001]", "****************************************=", "[Ch256]",
-                                    "Comment=never read", "[Ch0255]", "Comment=not the name of 255",
-                                    "[ch255]", "Comment=names compare without case"})));
+                                    "Comment=never read", "[Ch0255]", "Comment=not the name of 255", "[ch255]",
+                                    "Comment=names compare without case"})));
     EXPECT_FALSE(document.channel(0).defined()); // no key at all
     EXPECT_TRUE(document.channel(1).defined());
     EXPECT_TRUE(document.channel(255).defined());
@@ -261,8 +276,8 @@ TEST_F(DocumentTest, WhichSectionsDefineChannels) {
 
 TEST_F(DocumentTest, GeneralOptionsCompareExactly) {
     document.setLibraryDirectory("/shown/before");
-    ASSERT_TRUE(load(cfgtest::crlf({"[General]", "ADDRESS=char", "ENABLE_LONG_ADDRESSING=yes",
-                                    "ENABLE_ERRORS_HANDLING=Yes"})));
+    ASSERT_TRUE(
+        load(cfgtest::crlf({"[General]", "ADDRESS=char", "ENABLE_LONG_ADDRESSING=yes", "ENABLE_ERRORS_HANDLING=Yes"})));
     EXPECT_FALSE(document.singleReferenceChar());
     EXPECT_FALSE(document.longAddressing());
     EXPECT_FALSE(document.errorHandlingEnabled());
@@ -283,10 +298,11 @@ TEST_F(DocumentTest, AnEmptyDocumentSavesAnEmptyFile) {
 }
 
 TEST_F(DocumentTest, ErrorClassesAreReadAlwaysAndWrittenOnlyWithThePolicyOn) {
-    errors = {{6, 2, "TMX_NORESP", "No response."}, {8, 1, "TMX_NODCD", "Carrier detect (DCD) lost."},
+    errors = {{6, 2, "TMX_NORESP", "No response."},
+              {8, 1, "TMX_NODCD", "Carrier detect (DCD) lost."},
               {1, 1, "TMX_NAK", "NAK response."}};
-    ASSERT_TRUE(load(cfgtest::crlf({"[Errors]", "TMX_NORESP=TEMP_ERROR", "TMX_NODCD=recovery_error",
-                                    "TMX_NAK=NO_ERROR"})));
+    ASSERT_TRUE(
+        load(cfgtest::crlf({"[Errors]", "TMX_NORESP=TEMP_ERROR", "TMX_NODCD=recovery_error", "TMX_NAK=NO_ERROR"})));
     EXPECT_FALSE(document.errorHandlingEnabled());
     EXPECT_EQ(errors[0].errorClass, 1);
     EXPECT_EQ(errors[1].errorClass, 1); // lower case is no class name
@@ -298,7 +314,7 @@ TEST_F(DocumentTest, ErrorClassesAreReadAlwaysAndWrittenOnlyWithThePolicyOn) {
     const std::string file = saved();
     EXPECT_EQ(file.rfind(cfgtest::crlf({"[General]", "ENABLE_ERRORS_HANDLING=YES", "[Errors]", "TMX_NORESP=TEMP_ERROR",
                                         "TMX_NODCD=TEMP_ERROR", "TMX_NAK=NO_ERROR", "[Ch000]"}),
-                        0),
+                         0),
               0u)
         << file;
 }

@@ -43,11 +43,13 @@ TEST_F(KeyboardTest, EveryButtonHasItsOwnAltLetter) {
     // Alt+M is "Modify..." of the selected row, Alt+T its connection test.
     clickRow(1);
     activate();
-    auto modify = qttest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    auto modify = qttest::whenModal("vektusr::ConnectionDialog",
+                                    [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
     QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
     EXPECT_TRUE(qttest::waitFor([&] { return *modify; }));
     activate();
-    auto test = qttest::whenModal("CTestConnectionDlg", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    auto test =
+        qttest::whenModal("CTestConnectionDlg", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
     QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
     EXPECT_TRUE(qttest::waitFor([&] { return *test; }));
 }

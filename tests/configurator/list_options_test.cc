@@ -174,7 +174,7 @@ struct EditorKindCase {
     const char *kind;
     CListOptionsEditorFactory factory;
     QString cell;
-    QString shown;                               // the editor's text when the edit starts
+    QString shown; // the editor's text when the edit starts
     std::function<void(QWidget *)> edit;
     QString committed;
 };

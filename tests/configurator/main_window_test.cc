@@ -105,8 +105,8 @@ TEST_F(MainWindowTest, ALibraryWithoutTheChannelSetupQueryEndsTheProgram) {
 
 TEST_F(MainWindowTest, WithFilesThreeAndSevenItEditsThree) {
     directory.write("KDXLMR07.INT", cfgtest::crlf({"[Ch007]", "Ref=7"}));
-    directory.write("KDXLMR03.INT", cfgtest::crlf({"[General]", "ADDRESS=CHAR", "VEKT=/opt/driver/vekt",
-                                                   "[Ch003]", "Ref=3"}));
+    directory.write("KDXLMR03.INT",
+                    cfgtest::crlf({"[General]", "ADDRESS=CHAR", "VEKT=/opt/driver/vekt", "[Ch003]", "Ref=3"}));
     useLibrary(library);
     ASSERT_TRUE(start());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelo-Marten driver configurator [KDXLMR03.INT]"));
@@ -172,9 +172,8 @@ TEST_F(MainWindowTest, AnUnknownPortLeavesTheRowEmpty) {
     document().channel(4).setup().port = 11;
     QTreeWidgetItem *row = list()->rowOf(4);
     clickRow(4);
-    auto done = qttest::whenModal("vektusr::ConnectionDialog", [](QWidget *dialog) {
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    auto done = qttest::whenModal("vektusr::ConnectionDialog",
+                                  [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
     ui().modifyButton->click();
     ASSERT_TRUE(*done);
     EXPECT_EQ(list()->rowOf(4), row);
@@ -189,8 +188,9 @@ TEST_F(MainWindowTest, SelectionEnablesTheChannelButtons) {
     clickRow(1);
     EXPECT_TRUE(buttonsEnabled(false));
     EXPECT_EQ(window->selectedChannel(), 1);
-    EXPECT_EQ(ui().example->text(),
-              QStringLiteral("<font color=\"red\">001</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
+    EXPECT_EQ(
+        ui().example->text(),
+        QStringLiteral("<font color=\"red\">001</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
     clickRow(2); // UseModem set
     EXPECT_TRUE(buttonsEnabled(true));
     QTest::keyClick(list(), Qt::Key_Up); // the keys move the selection like a click
@@ -209,12 +209,14 @@ TEST_F(MainWindowTest, TheExampleFollowsTheAddressingOptions) {
     clickRow(10);
     clickOption(ui().singleReference);
     EXPECT_TRUE(document().singleReferenceChar());
-    EXPECT_EQ(ui().example->text(),
-              QStringLiteral("<font color=\"red\">a</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
+    EXPECT_EQ(
+        ui().example->text(),
+        QStringLiteral("<font color=\"red\">a</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
     clickOption(ui().longAddressing);
     EXPECT_TRUE(document().longAddressing());
-    EXPECT_EQ(ui().example->text(),
-              QStringLiteral("<font color=\"red\">a</font><font color=\"blue\">R</font><font color=\"green\">00100</font>"));
+    EXPECT_EQ(
+        ui().example->text(),
+        QStringLiteral("<font color=\"red\">a</font><font color=\"blue\">R</font><font color=\"green\">00100</font>"));
 }
 
 // ---- channel dialogs ----------------------------------------------------------------------------
@@ -252,14 +254,16 @@ TEST_F(MainWindowTest, AddTakesTheLibraryDialogsResultUnderTheFirstFreeNumber) {
     EXPECT_EQ(rowTexts(1).mid(0, 2), (QStringList{"001", "1"}));
 
     // Cancel adds nothing.
-    withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    withModal(ui().addButton, "vektusr::ConnectionDialog",
+              [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
     EXPECT_EQ(rowNumbers(), (QStringList{"000", "001"}));
     qttest::screenshot(window.get(), QStringLiteral("main_window_added"));
 }
 
 TEST_F(MainWindowTest, AddFillsTheGapWithItsNumberAndReference) {
     startWith(cfgtest::crlf({"[Ch000]", "Ref=0", "[Ch001]", "Ref=1", "[Ch003]", "Ref=3"}));
-    withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+    withModal(ui().addButton, "vektusr::ConnectionDialog",
+              [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
     EXPECT_EQ(rowNumbers(), (QStringList{"000", "001", "002", "003"}));
     EXPECT_EQ(rowTexts(2)[1], QStringLiteral("2"));
 }
@@ -320,7 +324,8 @@ TEST_F(MainWindowTest, AnAddedChannelIsSelectedAndInView) {
     }
     startWith(file);
     clickRow(0);
-    withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+    withModal(ui().addButton, "vektusr::ConnectionDialog",
+              [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
     QTreeWidgetItem *added = list()->rowOf(60);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(list()->selectedRow(), added);
@@ -353,8 +358,9 @@ TEST_F(MainWindowTest, RenumberingMovesTheWholeEntry) {
     EXPECT_EQ(moved.modemSample(), 4);
     EXPECT_EQ(moved.setup().olanStation, 44);
     EXPECT_EQ(window->selectedChannel(), 9);
-    EXPECT_EQ(ui().example->text(),
-              QStringLiteral("<font color=\"red\">009</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
+    EXPECT_EQ(
+        ui().example->text(),
+        QStringLiteral("<font color=\"red\">009</font><font color=\"blue\">R</font><font color=\"green\">0100</font>"));
 }
 
 TEST_F(MainWindowTest, ReferenceSettingsRefuseWhatAnotherChannelUses) {
@@ -376,8 +382,8 @@ TEST_F(MainWindowTest, ReferenceSettingsRefuseWhatAnotherChannelUses) {
         const char *reference;
         QString refusal; // empty: accepted
     } cases[] = {
-        {5, "7", "5", numberUsed},    {5, "6", "7", referenceUsed}, {5, "5", "5", QString()},
-        {2, "2", "x", QString()},     {4, "4", "x", referenceUsed}, {7, "7", "q", QString()},
+        {5, "7", "5", numberUsed}, {5, "6", "7", referenceUsed}, {5, "5", "5", QString()},
+        {2, "2", "x", QString()},  {4, "4", "x", referenceUsed}, {7, "7", "q", QString()},
     };
     for (const auto &entry : cases) {
         prompter.messages.clear();
@@ -464,7 +470,8 @@ TEST_F(MainWindowTest, SaveWritesAtOnceWhenStartUpFoundTheFile) {
 
 TEST_F(MainWindowTest, SaveWithoutAFileAsksForTheNumber) {
     startWith("");
-    withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+    withModal(ui().addButton, "vektusr::ConnectionDialog",
+              [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
     withModal(ui().saveButton, "CDriverNumberDlg", [](QWidget *modal) {
         auto *dialog = static_cast<CDriverNumberDlg *>(modal);
         typeInto(dialog->ui().number, QStringLiteral("12"));

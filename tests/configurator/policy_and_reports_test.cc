@@ -43,7 +43,7 @@ protected:
     // Ctrl+Shift+A with `action` on the advanced settings dialog.
     void advancedSettings(const std::function<void(CAdvancedSettingsDlg &)> &action) {
         auto done = qttest::whenModal("CAdvancedSettingsDlg",
-                                       [&](QWidget *modal) { action(*static_cast<CAdvancedSettingsDlg *>(modal)); });
+                                      [&](QWidget *modal) { action(*static_cast<CAdvancedSettingsDlg *>(modal)); });
         // The shortcut belongs to the active window.
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -171,8 +171,8 @@ TEST_F(PolicyAndReportsTest, OkAndCancelAfterTheStatusDialog) {
     EXPECT_TRUE(document().errorHandlingEnabled());
     ui().saveButton->click();
     const std::string file = directory.read("KDXLMR01.INT");
-    EXPECT_EQ(file.rfind(cfgtest::crlf({"[General]", "ENABLE_ERRORS_HANDLING=YES", "[Errors]",
-                                        "TMX_OK=RECOVERY_ERROR", "TMX_NAK=TEMP_ERROR"}),
+    EXPECT_EQ(file.rfind(cfgtest::crlf({"[General]", "ENABLE_ERRORS_HANDLING=YES", "[Errors]", "TMX_OK=RECOVERY_ERROR",
+                                        "TMX_NAK=TEMP_ERROR"}),
                          0),
               0u)
         << file;
@@ -248,10 +248,10 @@ TEST_F(PolicyAndReportsTest, AnotherFileWithoutErrorsKeepsTheClasses) {
 // ---- connection test ------------------------------------------------------------------------------
 
 TEST_F(PolicyAndReportsTest, TestConnectionStartsEmptyAndRunsAgainstTheSimulatedController) {
-    startWith(cfgtest::crlf({"[Ch003]", "Ref=3", "Port=TMX_COM", "Device=1", "OlanStation=1", "Cpu=0",
-                             "Comment=press", "[Ch004]", "Ref=4", "Port=TMX_COM", "Device=1", "OlanStation=30"}));
-    directory.write("plant.ini", cfgtest::crlf({"[Controller.Press]", "Port=TMX_COM", "Device=1", "Station=1",
-                                                "Cpu0=0x0001"}));
+    startWith(cfgtest::crlf({"[Ch003]", "Ref=3", "Port=TMX_COM", "Device=1", "OlanStation=1", "Cpu=0", "Comment=press",
+                             "[Ch004]", "Ref=4", "Port=TMX_COM", "Device=1", "OlanStation=30"}));
+    directory.write("plant.ini",
+                    cfgtest::crlf({"[Controller.Press]", "Port=TMX_COM", "Device=1", "Station=1", "Cpu0=0x0001"}));
     const tmxsim::Control control(window->library().vektDll());
     ASSERT_TRUE(control.bound()) << control.missing();
     ASSERT_EQ(control.loadPlant(directory.path() + "/plant.ini"), TMXSIM_OK);
@@ -327,9 +327,10 @@ TEST_F(PolicyAndReportsTest, TheConnectionTestRunsBesideTheWindowAndStopsAfterTh
         EXPECT_TRUE(qttest::waitFor([&] { return !dialog.running(); }));
         // No clock read after the stop; the opened channel is closed again.
         QStringList functions;
-        for (int row = 0; row < results->topLevelItemCount(); ++row) functions.push_back(results->topLevelItem(row)->text(0));
-        EXPECT_EQ(functions, (QStringList{"TmxConnectChannel()", "TmxRdStatus() CPU 0: 0x0000", "TmxDisconnectChannel()",
-                                          "Stopped"}));
+        for (int row = 0; row < results->topLevelItemCount(); ++row)
+            functions.push_back(results->topLevelItem(row)->text(0));
+        EXPECT_EQ(functions, (QStringList{"TmxConnectChannel()", "TmxRdStatus() CPU 0: 0x0000",
+                                          "TmxDisconnectChannel()", "Stopped"}));
         EXPECT_TRUE(dialog.runButton()->isEnabled());
 
         // OK while a call waits: the dialog closes when the call has returned, not before.
@@ -359,7 +360,8 @@ TEST_F(PolicyAndReportsTest, ExamplesFollowTheAddressingCheckBoxes) {
                       QStringLiteral("Here are samples off adresses to be entered in new tag definition dialog."));
             EXPECT_EQ(ui.examplesGroup->title(), QStringLiteral("List of addressing examples of selected channel"));
             EXPECT_EQ(headerTitles(ui.examples), (QStringList{"Veriable", "Address"}));
-            for (int row = 0; row < ui.examples->topLevelItemCount(); ++row) rows.push_back(cellTexts(ui.examples, row));
+            for (int row = 0; row < ui.examples->topLevelItemCount(); ++row)
+                rows.push_back(cellTexts(ui.examples, row));
             if (grab) qttest::screenshot(&dialog, QStringLiteral("examples_dialog"));
             press(ui.buttons, QDialogButtonBox::Ok);
         });

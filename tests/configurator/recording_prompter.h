@@ -25,12 +25,11 @@ public:
 
     int message(QWidget *parent, const QString &text, const QString &caption, Icon icon, Buttons buttons,
                 int defaultAnswer) override;
-    std::optional<QString> chooseFolder(QWidget *parent, const QString &prompt,
-                                        const QString &initialFolder) override;
+    std::optional<QString> chooseFolder(QWidget *parent, const QString &prompt, const QString &initialFolder) override;
 
     std::vector<Message> messages;
-    std::vector<int> answers;                      // taken from the front
-    std::vector<std::optional<QString>> folders;   // taken from the front
+    std::vector<int> answers;                                // taken from the front
+    std::vector<std::optional<QString>> folders;             // taken from the front
     std::vector<std::pair<QString, QString>> folderRequests; // prompt, initial folder
 };
 

@@ -46,7 +46,8 @@ TEST(AddressExamplesTest, ChannelFiveInEveryAddressing) {
     }
 
     std::vector<std::string> descriptions;
-    for (const cfg::AddressExample &example : cfg::addressExamples(document, 5)) descriptions.push_back(example.description);
+    for (const cfg::AddressExample &example : cfg::addressExamples(document, 5))
+        descriptions.push_back(example.description);
     EXPECT_EQ(descriptions, (std::vector<std::string>{"Register 23", "Input 16", "Output 64", "Float register 3253",
                                                       "Flag 500", "Data block 4001, element 10"}));
 }
@@ -78,9 +79,9 @@ protected:
         ASSERT_NE(init(), 0);
         control = std::make_unique<tmxsim::Control>(library.vektDll());
         ASSERT_TRUE(control->bound()) << control->missing();
-        directory.write("plant.ini", cfgtest::crlf({"[Controller.Press]", "Port=TMX_COM", "Device=1", "Station=1",
-                                                    "Cpu2=0x00A1", "[Controller.Dead]", "Port=TMX_COM", "Device=1",
-                                                    "Station=4", "Online=0"}));
+        directory.write("plant.ini",
+                        cfgtest::crlf({"[Controller.Press]", "Port=TMX_COM", "Device=1", "Station=1", "Cpu2=0x00A1",
+                                       "[Controller.Dead]", "Port=TMX_COM", "Device=1", "Station=4", "Online=0"}));
         ASSERT_EQ(control->loadPlant(directory.path() + "/plant.ini"), TMXSIM_OK) << control->plantMessages();
         control->clearJournal();
     }
@@ -208,8 +209,8 @@ TEST_F(ConnectionTestTest, FailureRows) {
 }
 
 TEST_F(ConnectionTestTest, AModemChannelDials) {
-    directory.write("modem.ini", cfgtest::crlf({"[Controller.Pump]", "Port=TMX_TAPI", "Device=1", "Station=9",
-                                                "Modem=1"}));
+    directory.write("modem.ini",
+                    cfgtest::crlf({"[Controller.Pump]", "Port=TMX_TAPI", "Device=1", "Station=9", "Modem=1"}));
     ASSERT_EQ(control->loadPlant(directory.path() + "/modem.ini"), TMXSIM_OK);
     TmxChannelSetup setup = serialSetup(9);
     setup.port = TMX_TAPI;
@@ -239,8 +240,8 @@ TEST(ConnectionTestMissingTest, AFunctionTheLibraryLacksIsListedAndTheChannelSti
     for (const cfg::ConnectionTestStep &step : cfg::runConnectionTest(library, setup)) {
         rows.emplace_back(step.functionColumn(), step.returnColumn());
     }
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
-                        {"TmxConnectChannel()", "0 Everything is OK."},
-                        {"TmxRdStatus() CPU 0", "not in the library"},
-                        {"TmxDisconnectChannel()", "0 Everything is OK."}}));
+    EXPECT_EQ(rows,
+              (std::vector<std::pair<std::string, std::string>>{{"TmxConnectChannel()", "0 Everything is OK."},
+                                                                {"TmxRdStatus() CPU 0", "not in the library"},
+                                                                {"TmxDisconnectChannel()", "0 Everything is OK."}}));
 }

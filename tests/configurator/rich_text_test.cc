@@ -36,9 +36,9 @@ TEST(RichTextEntities, EveryEntityBecomesItsCharacter) {
         const char *entity;
         char16_t character;
     } cases[] = {
-        {"&amp;", u'&'},      {"&bull;", u'\u2022'}, {"&copy;", u'\u00A9'}, {"&euro;", u'\u20AC'},
-        {"&gt;", u'>'},       {"&iquest;", u'\u00BF'}, {"&lt;", u'<'},      {"&nbsp;", u'\u00A0'},
-        {"&para;", u'\u00B6'}, {"&pound;", u'\u00A3'}, {"&quot;", u'"'},     {"&reg;", u'\u00AE'},
+        {"&amp;", u'&'},        {"&bull;", u'\u2022'},   {"&copy;", u'\u00A9'}, {"&euro;", u'\u20AC'},
+        {"&gt;", u'>'},         {"&iquest;", u'\u00BF'}, {"&lt;", u'<'},        {"&nbsp;", u'\u00A0'},
+        {"&para;", u'\u00B6'},  {"&pound;", u'\u00A3'},  {"&quot;", u'"'},      {"&reg;", u'\u00AE'},
         {"&trade;", u'\u2122'},
     };
     ASSERT_EQ(std::size(cases), richtext::kEntities.size());
@@ -71,11 +71,20 @@ TEST(RichTextColours, SpecificationsAndTheirFallbacks) {
         const char *colourText;
         QColor expected;
     } cases[] = {
-        {"255,0,0", QColor(255, 0, 0)},     {"10,20", QColor(10, 20, 0)},     {" 1, 2 ,3", QColor(1, 2, 3)},
-        {"#00ff00", QColor(0, 255, 0)},     {"#1A2b3C", QColor(0x1a, 0x2b, 0x3c)},
-        {"#0f0", QColor(Qt::black)},        {"#00ff000", QColor(Qt::black)}, {"#gg0000", QColor(Qt::black)},
-        {"red", QColor(255, 0, 0)},         {"NaVy", QColor(0, 0, 128)},     {"lightgrey", QColor(211, 211, 211)},
-        {"grey", QColor(Qt::black)},        {"nocolour", QColor(Qt::black)}, {"", QColor(Qt::black)},
+        {"255,0,0", QColor(255, 0, 0)},
+        {"10,20", QColor(10, 20, 0)},
+        {" 1, 2 ,3", QColor(1, 2, 3)},
+        {"#00ff00", QColor(0, 255, 0)},
+        {"#1A2b3C", QColor(0x1a, 0x2b, 0x3c)},
+        {"#0f0", QColor(Qt::black)},
+        {"#00ff000", QColor(Qt::black)},
+        {"#gg0000", QColor(Qt::black)},
+        {"red", QColor(255, 0, 0)},
+        {"NaVy", QColor(0, 0, 128)},
+        {"lightgrey", QColor(211, 211, 211)},
+        {"grey", QColor(Qt::black)},
+        {"nocolour", QColor(Qt::black)},
+        {"", QColor(Qt::black)},
     };
     for (const auto &entry : cases) {
         EXPECT_EQ(richtext::parseColour(QString::fromLatin1(entry.colourText)), entry.expected) << entry.colourText;
@@ -109,9 +118,9 @@ TEST(RichTextTags, CountersCompareWithoutCaseAndNeverGoBelowZero) {
 }
 
 TEST(RichTextTags, FontAttributesAndTheirReset) {
-    const richtext::Document document = richtext::parse(QStringLiteral(
-        "<font color=\"red\" bgcolor=\"0,0,255\" other=\"x\" face=\"Arial\" size=\"3\">a</font>b"
-        "<big>c</big><small>d</small><code>e</FONT>f<sub>g</sub><sup>h</sup>"));
+    const richtext::Document document = richtext::parse(
+        QStringLiteral("<font color=\"red\" bgcolor=\"0,0,255\" other=\"x\" face=\"Arial\" size=\"3\">a</font>b"
+                       "<big>c</big><small>d</small><code>e</FONT>f<sub>g</sub><sup>h</sup>"));
     const auto items = texts(document);
     ASSERT_EQ(items.size(), 8u);
     EXPECT_EQ(items[0]->style.textColour, QColor(255, 0, 0));
@@ -128,8 +137,7 @@ TEST(RichTextTags, FontAttributesAndTheirReset) {
 }
 
 TEST(RichTextTags, BreaksRulesAndUnknownTags) {
-    const richtext::Document document =
-        richtext::parse(QStringLiteral("a<br>b\nc<hr>d<HR SIZE=5><p>e<font"));
+    const richtext::Document document = richtext::parse(QStringLiteral("a<br>b\nc<hr>d<HR SIZE=5><p>e<font"));
     EXPECT_EQ(plain(document), QStringLiteral("a|b|cd<p>e<font"));
     std::vector<int> rules;
     for (const Item &item : document.items) {
@@ -156,9 +164,9 @@ TEST(RichTextLinks, CommandTargets) {
         const char *target;
         std::optional<QString> name;
     } cases[] = {
-        {"app:RUN", QStringLiteral("RUN")},   {"\"APP:Run\"", QStringLiteral("Run")},
-        {"App:\"x\"", QStringLiteral("x")},   {"http://host/page.htm", std::nullopt},
-        {"apps:x", std::nullopt},             {"", std::nullopt},
+        {"app:RUN", QStringLiteral("RUN")}, {"\"APP:Run\"", QStringLiteral("Run")},
+        {"App:\"x\"", QStringLiteral("x")}, {"http://host/page.htm", std::nullopt},
+        {"apps:x", std::nullopt},           {"", std::nullopt},
     };
     for (const auto &entry : cases) {
         EXPECT_EQ(richtext::commandName(QString::fromLatin1(entry.target)), entry.name) << entry.target;

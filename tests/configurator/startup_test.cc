@@ -23,7 +23,8 @@ public:
         cfg::MessageButtons buttons;
         int defaultAnswer;
     };
-    int message(const std::string &text, cfg::MessageIcon icon, cfg::MessageButtons buttons, int defaultAnswer) override {
+    int message(const std::string &text, cfg::MessageIcon icon, cfg::MessageButtons buttons,
+                int defaultAnswer) override {
         messages.push_back(Message{text, icon, buttons, defaultAnswer});
         if (answers.empty()) return defaultAnswer;
         const int answer = answers.front();
@@ -231,7 +232,8 @@ TEST_F(LibraryLoopTest, ReleaseUnloadsTheDriverThenClosesTheInterface) {
     library.release();
     std::vector<std::string> calls;
     for (const tmxsim::JournalEntry &entry : control.journal()) calls.push_back(entry.function);
-    EXPECT_EQ(calls, (std::vector<std::string>{"TmxDllVersion", "TmxInitInterface", "TmxComUnloadDrv", "TmxExitInterface"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"TmxDllVersion", "TmxInitInterface", "TmxComUnloadDrv", "TmxExitInterface"}));
     const auto unload = control.journal("TmxComUnloadDrv");
     ASSERT_EQ(unload.size(), 1u);
     EXPECT_EQ(unload[0].arguments, "1");

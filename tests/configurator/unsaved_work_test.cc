@@ -44,7 +44,8 @@ TEST_F(UnsavedWorkTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheChanges) {
     directory.write("KDXLMR02.INT", kOriginal);
     prompter.answers = {CPrompter::Yes};
     ui().openButton->click();
-    EXPECT_EQ(messageTexts(), (std::vector<QString>{prompter.messages[0].text, kSaveChanges, prompter.messages[0].text}));
+    EXPECT_EQ(messageTexts(),
+              (std::vector<QString>{prompter.messages[0].text, kSaveChanges, prompter.messages[0].text}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelo-Marten driver configurator [KDXLMR01.INT]"));
 
     // "Save as..." onto the same obstacle under another number keeps the number and the title.
@@ -131,7 +132,8 @@ TEST_F(UnsavedWorkTest, OpenAndSettingsAskBeforeTheChangesGo) {
 
 TEST_F(UnsavedWorkTest, AfterSaveAsSaveWritesWithoutAsking) {
     startWith("");
-    withModal(ui().addButton, "vektusr::ConnectionDialog", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+    withModal(ui().addButton, "vektusr::ConnectionDialog",
+              [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
     withModal(ui().saveAsButton, "CDriverNumberDlg", chooseNumber("12"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelo-Marten driver configurator [KDXLMR12.INT]"));
     EXPECT_FALSE(document().hasChanges());

@@ -37,7 +37,9 @@ T *child(QWidget *parent, const char *name) {
 }
 
 // A click on a check box or radio button where its label begins.
-inline void clickOption(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2)); }
+inline void clickOption(QAbstractButton *button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
 
 inline void typeInto(QAbstractSpinBox *box, const QString &text) {
     box->setFocus();
@@ -49,18 +51,63 @@ inline void typeInto(QAbstractSpinBox *box, const QString &text) {
 // A file with one channel of every kind the list shows differently.
 inline std::string portsFile() {
     return cfgtest::crlf({
-        "[Ch000]", "Ref=0", "Port=TMX_COM", "PguMode=1", "OlanStation=7", "Device=3", "BaudRate=9600",
-        "IpAddress=1.2.3.4", "Comment=programming port",
-        "[Ch001]", "Ref=1", "Port=TMX_COM", "PguMode=0", "OlanStation=8", "Device=4", "BaudRate=19200",
-        "[Ch002]", "Ref=2", "Port=TMX_TAPI", "OlanStation=9", "Device=5", "PhoneNumber=0123 4567", "UseModem=1",
-        "[Ch003]", "Ref=3", "Port=TMX_RAS", "OlanStation=10",
-        "[Ch004]", "Ref=4", "Port=TMX_PC104", "OlanStation=11",
-        "[Ch005]", "Ref=5", "Port=TMX_DOVO", "OlanStation=12",
-        "[Ch006]", "Ref=6", "Port=TMX_SOCKET", "OlanStation=13", "IpAddress=192.168.0.10",
-        "[Ch007]", "Ref=7", "Port=TMX_OLAN_USB", "PguMode=1", "OlanStation=14",
-        "[Ch008]", "Ref=8", "Port=TMX_OLAN_USB", "OlanStation=15",
-        "[Ch009]", "Ref=9", "Port=TMX_PROFI_OLAN", "OlanStation=16", "IpAddress=10.0.0.1",
-        "[Ch012]", "Ref=c", "OlanStation=17",
+        "[Ch000]",
+        "Ref=0",
+        "Port=TMX_COM",
+        "PguMode=1",
+        "OlanStation=7",
+        "Device=3",
+        "BaudRate=9600",
+        "IpAddress=1.2.3.4",
+        "Comment=programming port",
+        "[Ch001]",
+        "Ref=1",
+        "Port=TMX_COM",
+        "PguMode=0",
+        "OlanStation=8",
+        "Device=4",
+        "BaudRate=19200",
+        "[Ch002]",
+        "Ref=2",
+        "Port=TMX_TAPI",
+        "OlanStation=9",
+        "Device=5",
+        "PhoneNumber=0123 4567",
+        "UseModem=1",
+        "[Ch003]",
+        "Ref=3",
+        "Port=TMX_RAS",
+        "OlanStation=10",
+        "[Ch004]",
+        "Ref=4",
+        "Port=TMX_PC104",
+        "OlanStation=11",
+        "[Ch005]",
+        "Ref=5",
+        "Port=TMX_DOVO",
+        "OlanStation=12",
+        "[Ch006]",
+        "Ref=6",
+        "Port=TMX_SOCKET",
+        "OlanStation=13",
+        "IpAddress=192.168.0.10",
+        "[Ch007]",
+        "Ref=7",
+        "Port=TMX_OLAN_USB",
+        "PguMode=1",
+        "OlanStation=14",
+        "[Ch008]",
+        "Ref=8",
+        "Port=TMX_OLAN_USB",
+        "OlanStation=15",
+        "[Ch009]",
+        "Ref=9",
+        "Port=TMX_PROFI_OLAN",
+        "OlanStation=16",
+        "IpAddress=10.0.0.1",
+        "[Ch012]",
+        "Ref=c",
+        "OlanStation=17",
     });
 }
 
@@ -142,8 +189,8 @@ protected:
     }
     bool buttonsDisabled() {
         Ui::CConfiguratorDlg &u = ui();
-        for (QPushButton *button : {u.testButton, u.removeButton, u.modifyButton, u.referenceButton, u.commentButton,
-                                    u.modemButton}) {
+        for (QPushButton *button :
+             {u.testButton, u.removeButton, u.modifyButton, u.referenceButton, u.commentButton, u.modemButton}) {
             if (button->isEnabled()) return false;
         }
         return true;

@@ -53,7 +53,10 @@ protected:
     }
     void TearDown() override {
 #if !defined(_WIN32)
-        if (hadTz_) ::setenv("TZ", saved_.c_str(), 1); else ::unsetenv("TZ");
+        if (hadTz_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
 #endif
     }
@@ -113,7 +116,10 @@ public:
         ::tzset();
     }
     ~ZoneGuard() {
-        if (hadTz_) ::setenv("TZ", saved_.c_str(), 1); else ::unsetenv("TZ");
+        if (hadTz_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     ZoneGuard(const ZoneGuard &) = delete;
@@ -170,12 +176,12 @@ TEST(PlatformMakeTime, SameAsMktimeHourByHourOverAYear) {
         const struct {
             int year, month, day, hour, minute, second, isdst;
         } odd[] = {
-            {2023, 13, 1, 0, 0, 0, -1},   {2024, 0, 1, 0, 0, 0, -1},    {2024, 3, 0, 12, 0, 0, -1},
-            {2024, 1, 400, 12, 0, 0, -1}, {2024, 3, 31, -5, 0, 0, -1},  {2024, 3, 31, 1, 59, 75, -1},
+            {2023, 13, 1, 0, 0, 0, -1},    {2024, 0, 1, 0, 0, 0, -1},    {2024, 3, 0, 12, 0, 0, -1},
+            {2024, 1, 400, 12, 0, 0, -1},  {2024, 3, 31, -5, 0, 0, -1},  {2024, 3, 31, 1, 59, 75, -1},
             {2024, 10, 27, 1, 59, 99, -1}, {2024, 11, 3, 0, 59, 99, -1}, {2024, 3, 10, 1, 59, 60, -1},
-            {2024, 6, 1, 12, 0, -30, -1}, {1901, 6, 1, 12, 0, 0, -1},   {1969, 12, 31, 23, 59, 59, -1},
-            {1970, 1, 1, 0, 0, 0, 0},     {2100, 7, 4, 12, 0, 0, -1},   {2300, 3, 31, 2, 30, 0, -1},
-            {-500, 1, 1, 0, 0, 0, -1},    {1959, 6, 1, 12, 0, 0, 1},    {1955, 6, 1, 12, 0, 0, 1},
+            {2024, 6, 1, 12, 0, -30, -1},  {1901, 6, 1, 12, 0, 0, -1},   {1969, 12, 31, 23, 59, 59, -1},
+            {1970, 1, 1, 0, 0, 0, 0},      {2100, 7, 4, 12, 0, 0, -1},   {2300, 3, 31, 2, 30, 0, -1},
+            {-500, 1, 1, 0, 0, 0, -1},     {1959, 6, 1, 12, 0, 0, 1},    {1955, 6, 1, 12, 0, 0, 1},
         };
         for (const auto &c : odd) {
             expectSameAsMktime(brokenDown(c.year, c.month, c.day, c.hour, c.minute, c.second, c.isdst),

@@ -20,9 +20,7 @@ namespace {
 
 using kdxtest::binDir;
 
-std::string testLibrary(const std::string &kind) {
-    return binDir() + "/platform_attach/libkdx_attach_" + kind + ".so";
-}
+std::string testLibrary(const std::string &kind) { return binDir() + "/platform_attach/libkdx_attach_" + kind + ".so"; }
 
 bool isMapped(const std::string &path) {
 #if defined(_WIN32)
@@ -128,8 +126,8 @@ TEST(PlatformLoadLibrary, RefusingDependencyFailsTheLoad) {
     // The system does not say which of the libraries refused.
     EXPECT_EQ(platform::lastLoadError(), "library refused to load: " + path);
 #else
-    EXPECT_EQ(platform::lastLoadError(), "library refused to load: " + path + " (its dependency " +
-                                             testLibrary("refuse") + " refused)");
+    EXPECT_EQ(platform::lastLoadError(),
+              "library refused to load: " + path + " (its dependency " + testLibrary("refuse") + " refused)");
 #endif
     EXPECT_FALSE(isMapped(path));
     EXPECT_FALSE(isMapped(testLibrary("refuse")));

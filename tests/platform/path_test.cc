@@ -14,7 +14,6 @@ std::string separated(std::string path) {
     return path;
 }
 
-
 TEST(PlatformJoinPath, OneSeparatorBetween) {
     struct Case {
         const char *directory;
@@ -38,8 +37,10 @@ TEST(PlatformDirectoryOf, DropsTheFileName) {
         const char *path;
         const char *expected;
     } cases[] = {
-        {"/opt/vekt/VektDll.Dll", "/opt/vekt"}, {"C:\\Vekt\\VektDll.Dll", "C:\\Vekt"},
-        {"VektDll.Dll", ""},                    {"/VektDll.Dll", "/"},
+        {"/opt/vekt/VektDll.Dll", "/opt/vekt"},
+        {"C:\\Vekt\\VektDll.Dll", "C:\\Vekt"},
+        {"VektDll.Dll", ""},
+        {"/VektDll.Dll", "/"},
         {"", ""},
     };
     for (const Case &c : cases) {

@@ -46,8 +46,8 @@ protected:
         writeFile(path, content);
         return path;
     }
-    std::string get(const std::string &path, const char *section, const char *key,
-                    const char *defaultText = "FAIL", std::size_t size = 1000) {
+    std::string get(const std::string &path, const char *section, const char *key, const char *defaultText = "FAIL",
+                    std::size_t size = 1000) {
         std::vector<char> buffer(size + 1, 'X');
         const std::size_t n = platform::getProfileString(path, section, key, defaultText, buffer.data(), size);
         EXPECT_EQ(buffer[n], '\0');
@@ -57,15 +57,14 @@ protected:
 };
 
 TEST_F(PlatformProfileTest, LookupIgnoresCaseAndTheFirstMatchWins) {
-    const std::string path = file(
-        "; the driver's file\n"
-        "[General]\n"
-        "  ADDRESS  =  CHAR  \n"
-        "VEKT=/opt/vekt\n"
-        "address=second\n"
-        "[general]\n"
-        "VEKT=from the second section\n"
-        "Extra=only here\n");
+    const std::string path = file("; the driver's file\n"
+                                  "[General]\n"
+                                  "  ADDRESS  =  CHAR  \n"
+                                  "VEKT=/opt/vekt\n"
+                                  "address=second\n"
+                                  "[general]\n"
+                                  "VEKT=from the second section\n"
+                                  "Extra=only here\n");
     EXPECT_EQ(get(path, "GENERAL", "address"), "CHAR");
     EXPECT_EQ(get(path, "general", "Vekt"), "/opt/vekt");
     // Only the first section of a name is served.
@@ -92,7 +91,8 @@ TEST_F(PlatformProfileTest, MissingFileSectionOrKeyGiveTheDefault) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         std::vector<char> buffer(64, 'X');
-        const std::size_t n = platform::getProfileString(c.file, c.section, c.key, c.defaultText, buffer.data(), buffer.size());
+        const std::size_t n =
+            platform::getProfileString(c.file, c.section, c.key, c.defaultText, buffer.data(), buffer.size());
         EXPECT_EQ(std::string(buffer.data()), c.expected);
         EXPECT_EQ(n, c.expected.size());
     }
@@ -105,18 +105,17 @@ TEST_F(PlatformProfileTest, EmptyValueIsPresentAndFailValueReadsAsItIs) {
 }
 
 TEST_F(PlatformProfileTest, KeyListInFileOrderWithDuplicates) {
-    const std::string path = file(
-        "[Ch001]\n"
-        "****************************************=\n"
-        "Comment=first\n"
-        "; a comment is no key\n"
-        "a line without an equals sign\n"
-        "=no key\n"
-        "Port=TMX_COM\n"
-        "Comment=again\n"
-        "\n"
-        "[Ch002]\n"
-        "Port=TMX_SOCKET\n");
+    const std::string path = file("[Ch001]\n"
+                                  "****************************************=\n"
+                                  "Comment=first\n"
+                                  "; a comment is no key\n"
+                                  "a line without an equals sign\n"
+                                  "=no key\n"
+                                  "Port=TMX_COM\n"
+                                  "Comment=again\n"
+                                  "\n"
+                                  "[Ch002]\n"
+                                  "Port=TMX_SOCKET\n");
     // The driver's way: a buffer of 1000 pre-filled with "FAIL".
     char buffer[1000] = "FAIL";
     const std::size_t n = platform::getProfileString(path, "ch001", nullptr, "FAIL", buffer, sizeof buffer);
@@ -163,17 +162,17 @@ TEST_F(PlatformProfileTest, ValuesInAPairOfQuotesReadWithoutThem) {
         const char *read;
     } cases[] = {
         {"\"Pump house\"", "Pump house"},
-        {" \t \"Pump house\"  ", "Pump house"},          // blanks outside go
-        {"\" Pump house \"", " Pump house "},            // blanks inside stay
-        {"\"Pump house", "\"Pump house"},                // one end only
+        {" \t \"Pump house\"  ", "Pump house"}, // blanks outside go
+        {"\" Pump house \"", " Pump house "},   // blanks inside stay
+        {"\"Pump house", "\"Pump house"},       // one end only
         {"Pump house\"", "Pump house\""},
-        {"\"\"", ""},                                    // empty quotes
-        {"\"", "\""},                                    // a lone quote is no pair
-        {"Pump \"house\" 2", "Pump \"house\" 2"},        // quotes in the middle
-        {"\"Pump\" \"house\"", "Pump\" \"house"},        // only the enclosing pair goes
-        {"\"\"Pump house\"\"", "\"Pump house\""},        // only one pair
-        {"'Pump house'", "Pump house"},                  // single quotes alike
-        {"'Pump house\"", "'Pump house\""},              // quotes that differ are no pair
+        {"\"\"", ""},                             // empty quotes
+        {"\"", "\""},                             // a lone quote is no pair
+        {"Pump \"house\" 2", "Pump \"house\" 2"}, // quotes in the middle
+        {"\"Pump\" \"house\"", "Pump\" \"house"}, // only the enclosing pair goes
+        {"\"\"Pump house\"\"", "\"Pump house\""}, // only one pair
+        {"'Pump house'", "Pump house"},           // single quotes alike
+        {"'Pump house\"", "'Pump house\""},       // quotes that differ are no pair
     };
     std::string content = "[Ch001]\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -201,8 +200,8 @@ TEST_F(PlatformProfileTest, ValuesInAPairOfQuotesReadWithoutThem) {
 
 TEST_F(PlatformProfileTest, ValuesThatWouldReadOtherwiseAreWrittenInOneMorePairOfQuotes) {
     const std::vector<std::string> values = {
-        "\"Pump house\"", " padded ", "\tleading", "trailing ", "'single'", "\"\"", "\" \"",
-        "\"",             "\"one end", "plain",    "a \"b\" c", "",         "\"Pump\" \"house\"",
+        "\"Pump house\"", " padded ", "\tleading", "trailing ", "'single'",           "\"\"", "\" \"", "\"",
+        "\"one end",      "plain",    "a \"b\" c", "",          "\"Pump\" \"house\"",
     };
     const std::string path = dir_.file("KDXLMR03.INT");
     const std::string whole = dir_.file("KDXLMR04.INT");
@@ -259,7 +258,8 @@ TEST_F(PlatformProfileTest, KeyListsAreCutAndEndInTwoZeros) {
 }
 
 TEST_F(PlatformProfileTest, CrlfAndLfAreBothRead) {
-    const std::string path = file("\xEF\xBB\xBF[General]\r\nADDRESS=CHAR\r\nVEKT = C:\\Vekt \r\n[Ch001]\nPort=TMX_COM\r\nRef=A");
+    const std::string path =
+        file("\xEF\xBB\xBF[General]\r\nADDRESS=CHAR\r\nVEKT = C:\\Vekt \r\n[Ch001]\nPort=TMX_COM\r\nRef=A");
     EXPECT_EQ(get(path, "General", "ADDRESS"), "CHAR");
     EXPECT_EQ(get(path, "General", "VEKT"), "C:\\Vekt");
     EXPECT_EQ(platform::profileKeyNames(path, "Ch001"), (std::vector<std::string>{"Port", "Ref"}));
@@ -394,32 +394,29 @@ TEST_F(PlatformProfileTest, WriteCreatesFileSectionAndKey) {
 }
 
 TEST_F(PlatformProfileTest, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
-    const std::string original =
-        "; written by hand\n"
-        "[General]\n"
-        "ADDRESS=CHAR\n"
-        "VEKT = /old\n"
-        "vekt=duplicate\n"
-        "\n"
-        "; channels follow\n"
-        "[Ch001]\n"
-        "Port=TMX_COM";
+    const std::string original = "; written by hand\n"
+                                 "[General]\n"
+                                 "ADDRESS=CHAR\n"
+                                 "VEKT = /old\n"
+                                 "vekt=duplicate\n"
+                                 "\n"
+                                 "; channels follow\n"
+                                 "[Ch001]\n"
+                                 "Port=TMX_COM";
     const std::string path = file(original);
     EXPECT_EQ(get(path, "General", "VEKT"), "/old"); // cached before the write
     ASSERT_TRUE(platform::writeProfileString(path, "GENERAL", "vekt", "/new"));
-    EXPECT_EQ(readFile(path),
-              "; written by hand\n[General]\nADDRESS=CHAR\nVEKT=/new\nvekt=duplicate\n\n"
-              "; channels follow\n[Ch001]\nPort=TMX_COM");
+    EXPECT_EQ(readFile(path), "; written by hand\n[General]\nADDRESS=CHAR\nVEKT=/new\nvekt=duplicate\n\n"
+                              "; channels follow\n[Ch001]\nPort=TMX_COM");
     EXPECT_EQ(get(path, "General", "VEKT"), "/new");
 
     // A new key goes after the section's last entry, before the blank line and the comment.
     ASSERT_TRUE(platform::writeProfileString(path, "General", "ENABLE_LONG_ADDRESSING", "YES"));
     ASSERT_TRUE(platform::writeProfileString(path, "Ch001", "Device", "3"));
     ASSERT_TRUE(platform::writeProfileString(path, "Ch002", "Port", "TMX_SOCKET"));
-    EXPECT_EQ(readFile(path),
-              "; written by hand\n[General]\nADDRESS=CHAR\nVEKT=/new\nvekt=duplicate\n"
-              "ENABLE_LONG_ADDRESSING=YES\r\n\n"
-              "; channels follow\n[Ch001]\nPort=TMX_COM\r\nDevice=3\r\n[Ch002]\r\nPort=TMX_SOCKET\r\n");
+    EXPECT_EQ(readFile(path), "; written by hand\n[General]\nADDRESS=CHAR\nVEKT=/new\nvekt=duplicate\n"
+                              "ENABLE_LONG_ADDRESSING=YES\r\n\n"
+                              "; channels follow\n[Ch001]\nPort=TMX_COM\r\nDevice=3\r\n[Ch002]\r\nPort=TMX_SOCKET\r\n");
 }
 
 TEST_F(PlatformProfileTest, WriteDeletesKeysAndSections) {
@@ -444,9 +441,9 @@ TEST_F(PlatformProfileTest, WriteRefusesWhatCannotBeReadBack) {
         const char *key;
         const char *value;
     } cases[] = {
-        {nullptr, "ADDRESS", "CHAR"},   {"General", "ADDRESS", "two\nlines"}, {"General", "A=B", "x"},
-        {"General", ";comment", "x"},   {"Gen]eral", "ADDRESS", "x"},         {"", "ADDRESS", "x"},
-        {"General", "", "x"},           {"General", " padded", "x"},          {"Gen\r\neral", "K", "x"},
+        {nullptr, "ADDRESS", "CHAR"}, {"General", "ADDRESS", "two\nlines"}, {"General", "A=B", "x"},
+        {"General", ";comment", "x"}, {"Gen]eral", "ADDRESS", "x"},         {"", "ADDRESS", "x"},
+        {"General", "", "x"},         {"General", " padded", "x"},          {"Gen\r\neral", "K", "x"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.section ? c.section : "(null)") + "/" + c.key);
@@ -460,8 +457,8 @@ TEST_F(PlatformProfileTest, WholeFileWriteReplacesTheContentInOneGo) {
     const std::string path = file("[Old]\nStale=1\n");
     ASSERT_EQ(get(path, "Old", "Stale"), "1"); // cached before the write
     ASSERT_TRUE(platform::writeProfileFile(
-        path, {{"General", {{"ADDRESS", "CHAR"}}}, {"Ch000", {{"****************************************", ""},
-                                                             {"Port", "TMX_COM"}}}}));
+        path, {{"General", {{"ADDRESS", "CHAR"}}},
+               {"Ch000", {{"****************************************", ""}, {"Port", "TMX_COM"}}}}));
     EXPECT_EQ(readFile(path), "[General]\r\nADDRESS=CHAR\r\n[Ch000]\r\n"
                               "****************************************=\r\nPort=TMX_COM\r\n");
     EXPECT_EQ(get(path, "Old", "Stale"), "FAIL");
@@ -495,7 +492,8 @@ TEST_F(PlatformProfileTest, WholeFileWriteThatFailsSaysWhy) {
     };
     const std::string directory = dir_.file("taken");
     ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
-    for (const Case &c : {Case{directory, "Is a directory"}, Case{dir_.file("no/such/dir/KDXLMR01.INT"), "No such file or directory"}}) {
+    for (const Case &c : {Case{directory, "Is a directory"},
+                          Case{dir_.file("no/such/dir/KDXLMR01.INT"), "No such file or directory"}}) {
         SCOPED_TRACE(c.path);
         std::string reason;
         EXPECT_FALSE(platform::writeProfileFile(c.path, {{"General", {{"ADDRESS", "CHAR"}}}}, &reason));
@@ -509,11 +507,12 @@ TEST_F(PlatformProfileTest, WriteKeepsThePermissionBits) {
     const std::string path = file("[General]\nADDRESS=CHAR\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(platform::writeProfileString(path, "General", "ADDRESS", "NUM"));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()),
+              1);
 }
 #endif
 
@@ -550,21 +549,20 @@ TEST_F(PlatformProfileTest, ReadersSeeWholeValuesWhileAnotherThreadWrites) {
 // quoted value unquoted before it is cut; Wine also lists a key written as "=value" and takes
 // "; key=value" for an entry of the key "; key".)
 TEST_F(PlatformProfileTest, SystemReaderAgreesOnWhatIsDocumented) {
-    const std::string path = file(
-        "[Ch001]\n"
-        "Port = TMX_COM \n"
-        "Quoted=\"Pump house\"\n"
-        "Single='x'\n"
-        "; Comment=no\n"
-        "port=second\n"
-        "Empty=\n"
-        "[ch001]\n"
-        "Other=later section\n"
-        "[Ch002]\n"
-        "Port=TMX_SOCKET\n");
-    const char *lookups[][2] = {{"Ch001", "Port"}, {"CH001", "quoted"}, {"Ch001", "Single"},
-                                {"Ch001", "Empty"}, {"Ch001", "Other"}, {"Ch002", "Port"}, {"Ch003", "Port"},
-                                {"Ch001", nullptr}, {nullptr, nullptr}};
+    const std::string path = file("[Ch001]\n"
+                                  "Port = TMX_COM \n"
+                                  "Quoted=\"Pump house\"\n"
+                                  "Single='x'\n"
+                                  "; Comment=no\n"
+                                  "port=second\n"
+                                  "Empty=\n"
+                                  "[ch001]\n"
+                                  "Other=later section\n"
+                                  "[Ch002]\n"
+                                  "Port=TMX_SOCKET\n");
+    const char *lookups[][2] = {{"Ch001", "Port"},  {"CH001", "quoted"}, {"Ch001", "Single"},
+                                {"Ch001", "Empty"}, {"Ch001", "Other"},  {"Ch002", "Port"},
+                                {"Ch003", "Port"},  {"Ch001", nullptr},  {nullptr, nullptr}};
     for (const auto &lookup : lookups) {
         SCOPED_TRACE(std::string(lookup[0] ? lookup[0] : "(null)") + "/" + (lookup[1] ? lookup[1] : "(null)"));
         char ours[256];

@@ -57,8 +57,9 @@ TEST_F(PlatformRegistryTest, MissingFileIsAnEmptyRegistry) {
 
 TEST_F(PlatformRegistryTest, KeyPathsCollapseDoubledBackslashesAndIgnoreCase) {
     registry("[Software\\\\KELO-Marten\\QW7\\1.4\\Global]\n\"AppsDir\"=\"C:\\\\QW7\"\n");
-    for (const char *spelling : {"Software\\KELO-Marten\\QW7\\1.4\\Global", "Software\\\\KELO-Marten\\\\QW7\\\\1.4\\\\Global",
-                                 "software\\kelo-marten\\qw7\\1.4\\GLOBAL\\", "\\Software\\KELO-Marten\\QW7\\1.4\\Global"}) {
+    for (const char *spelling :
+         {"Software\\KELO-Marten\\QW7\\1.4\\Global", "Software\\\\KELO-Marten\\\\QW7\\\\1.4\\\\Global",
+          "software\\kelo-marten\\qw7\\1.4\\GLOBAL\\", "\\Software\\KELO-Marten\\QW7\\1.4\\Global"}) {
         SCOPED_TRACE(spelling);
         EXPECT_EQ(platform::registryOpenKey(spelling), 0);
         EXPECT_EQ(text(spelling, "appsdir"), "C:\\QW7");
@@ -71,18 +72,17 @@ TEST_F(PlatformRegistryTest, KeyPathsCollapseDoubledBackslashesAndIgnoreCase) {
 }
 
 TEST_F(PlatformRegistryTest, ValueFormsAndEscapes) {
-    registry(
-        "Windows Registry Editor Version 5.00\r\n"
-        "; comment\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\KELO-Marten\\QW7\\1.4\\Global]\r\n"
-        "\"AppsDir\"=\"C:\\\\Program Files\\\\QW7\"\r\n"
-        "\"Quoted\"=\"say \\\"hi\\\"\"\r\n"
-        "\"Count\"=dword:0000002a\r\n"
-        "\"Blob\"=hex:01,ff,\\\r\n"
-        "  10\r\n"
-        "@=\"unnamed\"\r\n"
-        "\"appsdir\"=\"second listing\"\r\n"
-        "\"Broken\"=dword:xyz\r\n");
+    registry("Windows Registry Editor Version 5.00\r\n"
+             "; comment\r\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\KELO-Marten\\QW7\\1.4\\Global]\r\n"
+             "\"AppsDir\"=\"C:\\\\Program Files\\\\QW7\"\r\n"
+             "\"Quoted\"=\"say \\\"hi\\\"\"\r\n"
+             "\"Count\"=dword:0000002a\r\n"
+             "\"Blob\"=hex:01,ff,\\\r\n"
+             "  10\r\n"
+             "@=\"unnamed\"\r\n"
+             "\"appsdir\"=\"second listing\"\r\n"
+             "\"Broken\"=dword:xyz\r\n");
     EXPECT_EQ(text(kGlobal, "AppsDir"), "C:\\Program Files\\QW7");
     EXPECT_EQ(text(kGlobal, "Quoted"), "say \"hi\"");
     EXPECT_EQ(text(kGlobal, ""), "unnamed");
@@ -101,10 +101,9 @@ TEST_F(PlatformRegistryTest, ValueFormsAndEscapes) {
 TEST_F(PlatformRegistryTest, WritesCreateTheFileAndReadBack) {
     ASSERT_EQ(platform::registryWriteString(kGlobal, "AppsDir", "C:\\Program Files\\\"QW7\""), 0);
     ASSERT_EQ(platform::registryWriteDword(kGlobal, "Count", 0xdeadbeef), 0);
-    EXPECT_EQ(readFile(path_),
-              "[Software\\KELO-Marten\\QW7\\1.4\\Global]\n"
-              "\"AppsDir\"=\"C:\\\\Program Files\\\\\\\"QW7\\\"\"\n"
-              "\"Count\"=dword:deadbeef\n");
+    EXPECT_EQ(readFile(path_), "[Software\\KELO-Marten\\QW7\\1.4\\Global]\n"
+                               "\"AppsDir\"=\"C:\\\\Program Files\\\\\\\"QW7\\\"\"\n"
+                               "\"Count\"=dword:deadbeef\n");
     EXPECT_EQ(text(kGlobal, "appsdir"), "C:\\Program Files\\\"QW7\"");
     const auto count = platform::registryReadValue(kGlobal, "Count");
     ASSERT_TRUE(count.has_value());
@@ -118,28 +117,26 @@ TEST_F(PlatformRegistryTest, WritesCreateTheFileAndReadBack) {
 }
 
 TEST_F(PlatformRegistryTest, WriteReplacesInPlaceAndKeepsOtherLines) {
-    registry(
-        "; machine settings\n"
-        "[Software\\A]\n"
-        "\"Blob\"=hex:01,\\\n"
-        "  02\n"
-        "\"Keep\"=\"yes\"\n"
-        "\n"
-        "; next key\n"
-        "[Software\\B]\n"
-        "\"X\"=dword:00000001\n");
+    registry("; machine settings\n"
+             "[Software\\A]\n"
+             "\"Blob\"=hex:01,\\\n"
+             "  02\n"
+             "\"Keep\"=\"yes\"\n"
+             "\n"
+             "; next key\n"
+             "[Software\\B]\n"
+             "\"X\"=dword:00000001\n");
     ASSERT_EQ(platform::registryWriteString("software\\a", "blob", "text now"), 0);
     ASSERT_EQ(platform::registryWriteDword("Software\\A", "New", 7), 0);
-    EXPECT_EQ(readFile(path_),
-              "; machine settings\n"
-              "[Software\\A]\n"
-              "\"Blob\"=\"text now\"\n"
-              "\"Keep\"=\"yes\"\n"
-              "\"New\"=dword:00000007\n"
-              "\n"
-              "; next key\n"
-              "[Software\\B]\n"
-              "\"X\"=dword:00000001\n");
+    EXPECT_EQ(readFile(path_), "; machine settings\n"
+                               "[Software\\A]\n"
+                               "\"Blob\"=\"text now\"\n"
+                               "\"Keep\"=\"yes\"\n"
+                               "\"New\"=dword:00000007\n"
+                               "\n"
+                               "; next key\n"
+                               "[Software\\B]\n"
+                               "\"X\"=dword:00000001\n");
 }
 
 TEST_F(PlatformRegistryTest, WriteFailures) {
@@ -187,8 +184,9 @@ TEST_F(PlatformRegistryTest, WritesReadBackWithTheirTypes) {
     EXPECT_FALSE(platform::registryReadValue(kGlobal, "AppsDir").has_value());
     ASSERT_EQ(platform::registryWriteString(kGlobal, "AppsDir", "C:\\Program Files\\\"QW7\""), 0);
     ASSERT_EQ(platform::registryWriteDword(kGlobal, "Count", 0xdeadbeef), 0);
-    for (const char *spelling : {"Software\\KELO-Marten\\QW7\\1.4\\Global", "Software\\\\KELO-Marten\\\\QW7\\\\1.4\\\\Global",
-                                 "software\\kelo-marten\\qw7\\1.4\\GLOBAL\\", "\\Software\\KELO-Marten\\QW7\\1.4\\Global"}) {
+    for (const char *spelling :
+         {"Software\\KELO-Marten\\QW7\\1.4\\Global", "Software\\\\KELO-Marten\\\\QW7\\\\1.4\\\\Global",
+          "software\\kelo-marten\\qw7\\1.4\\GLOBAL\\", "\\Software\\KELO-Marten\\QW7\\1.4\\Global"}) {
         SCOPED_TRACE(spelling);
         EXPECT_EQ(platform::registryOpenKey(spelling), 0);
         EXPECT_EQ(text(spelling, "appsdir"), "C:\\Program Files\\\"QW7\"");

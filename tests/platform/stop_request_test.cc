@@ -14,8 +14,9 @@ TEST(StopRequest, ExitStatusesAreTheShells) {
     EXPECT_EQ(stopExitStatus(StopReason::None), 0);
 }
 
-#if !defined(_WIN32) // a termination request on Windows is the console's closing, which no
-                     // program can raise for itself
+// A termination request on Windows is the console's closing, which no program can raise for
+// itself.
+#if !defined(_WIN32)
 // One process, one request: the handler stays installed for good, and a second signal would end
 // the test program as it ends any program.
 TEST(StopRequest, ATerminationRequestIsKeptAndEndsWaits) {

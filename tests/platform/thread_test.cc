@@ -109,10 +109,12 @@ TEST(PlatformThread, JoinDetachAndDestruction) {
 
     std::atomic<bool> release{false};
     std::atomic<bool> finished{false};
-    auto detached = platform::Thread::start([&] {
-        while (!release) platform::sleepMs(1);
-        finished = true;
-    }, 4096);
+    auto detached = platform::Thread::start(
+        [&] {
+            while (!release) platform::sleepMs(1);
+            finished = true;
+        },
+        4096);
     ASSERT_NE(detached, nullptr);
     detached.reset(); // unjoined: detaches, the body runs on
     release = true;

@@ -73,13 +73,47 @@ TEST(DriverCoreSchema, EveryLineTakesTheDriverNumberAndAtMostTheValue) {
 }
 
 TEST(DriverCoreSchema, ConfiguratorKeysComeInTheOrderItWritesThem) {
-    const std::vector<std::string> expected = {
-        "****************************************", "Comment", "Ref", "Port", "Device", "PguMode", "OlanMode",
-        "Protocol", "BaudRate", "TsDelay", "TnDelay", "Timeout", "BreakLen", "UartFifoLen", "DontClose", "Channel",
-        "Section", "ModeToTry", "Cpu", "OlanStation", "FdlStation", "AutoStation", "Retry", "DeviceName",
-        "UseModem", "AutoAnswer", "PhoneNumber", "CountryCode", "AreaCode", "Location", "UseDialing", "DialRetry",
-        "Dovo", "IpAddress", "TcpPort", "ModemSample", "ModemClockSync", "ModemIncomingCallSample", "SrcSap",
-        "DstSap", "BDstSap"};
+    const std::vector<std::string> expected = {"****************************************",
+                                               "Comment",
+                                               "Ref",
+                                               "Port",
+                                               "Device",
+                                               "PguMode",
+                                               "OlanMode",
+                                               "Protocol",
+                                               "BaudRate",
+                                               "TsDelay",
+                                               "TnDelay",
+                                               "Timeout",
+                                               "BreakLen",
+                                               "UartFifoLen",
+                                               "DontClose",
+                                               "Channel",
+                                               "Section",
+                                               "ModeToTry",
+                                               "Cpu",
+                                               "OlanStation",
+                                               "FdlStation",
+                                               "AutoStation",
+                                               "Retry",
+                                               "DeviceName",
+                                               "UseModem",
+                                               "AutoAnswer",
+                                               "PhoneNumber",
+                                               "CountryCode",
+                                               "AreaCode",
+                                               "Location",
+                                               "UseDialing",
+                                               "DialRetry",
+                                               "Dovo",
+                                               "IpAddress",
+                                               "TcpPort",
+                                               "ModemSample",
+                                               "ModemClockSync",
+                                               "ModemIncomingCallSample",
+                                               "SrcSap",
+                                               "DstSap",
+                                               "BDstSap"};
     std::vector<std::string> written;
     for (const ChannelKey &k : configuratorKeys()) {
         written.emplace_back(k.name);
@@ -116,8 +150,8 @@ TEST(DriverCoreSchema, FileAndSectionNames) {
     const struct {
         const char *name;
         int channel;
-    } kSections[] = {{"Ch000", 0}, {"ch255", 255}, {"CH007", 7}, {"Ch256", -1}, {"Ch1", -1},
-                     {"Ch0001", -1}, {"Cx001", -1}, {"Ch00a", -1}, {"", -1}, {"General", -1}};
+    } kSections[] = {{"Ch000", 0},   {"ch255", 255}, {"CH007", 7},  {"Ch256", -1}, {"Ch1", -1},
+                     {"Ch0001", -1}, {"Cx001", -1},  {"Ch00a", -1}, {"", -1},      {"General", -1}};
     for (const auto &section : kSections) {
         EXPECT_EQ(channelOfSectionName(section.name), section.channel) << section.name;
     }
@@ -190,10 +224,18 @@ TEST(DriverCoreSchema, DecimalsReadLikeTheRuntimeAndKeepTheFieldsWidth) {
         const char *value;
         std::int64_t stored;
     } cases[] = {
-        {"BaudRate", "9600", 9600},       {"BaudRate", "  -42", -42},     {"BaudRate", "+17x", 17},
-        {"BaudRate", "abc", 0},           {"BaudRate", "", 0},            {"BaudRate", "12 34", 12},
-        {"BaudRate", "4294967297", 1},    {"TcpPort", "70000", 70000 - 65536}, {"TcpPort", "-1", 65535},
-        {"Device", "40000", 40000 - 65536}, {"OlanStation", "65535", 65535}, {"Station", "65537", 1},
+        {"BaudRate", "9600", 9600},
+        {"BaudRate", "  -42", -42},
+        {"BaudRate", "+17x", 17},
+        {"BaudRate", "abc", 0},
+        {"BaudRate", "", 0},
+        {"BaudRate", "12 34", 12},
+        {"BaudRate", "4294967297", 1},
+        {"TcpPort", "70000", 70000 - 65536},
+        {"TcpPort", "-1", 65535},
+        {"Device", "40000", 40000 - 65536},
+        {"OlanStation", "65535", 65535},
+        {"Station", "65537", 1},
     };
     for (const Case &c : cases) {
         ChannelRecord record = zeroRecord();
@@ -207,10 +249,10 @@ TEST(DriverCoreSchema, IpAddressesNeedFourNumbersUpTo255) {
         const char *value;
         std::optional<std::uint32_t> address;
     } cases[] = {
-        {"10.0.0.1", 0x0A000001u},    {"192.168.1.254", 0xC0A801FEu}, {"0.0.0.0", 0u},
-        {"1.2.3.4 trailing", 0x01020304u}, {" 1. 2. 3. 4", 0x01020304u}, {"65546.0.0.1", 0x0A000001u},
-        {"10.0.0.300", std::nullopt}, {"1.2.3", std::nullopt},           {"1.2.3.", std::nullopt},
-        {"-1.0.0.1", std::nullopt},   {"a.b.c.d", std::nullopt},         {"", std::nullopt},
+        {"10.0.0.1", 0x0A000001u},         {"192.168.1.254", 0xC0A801FEu}, {"0.0.0.0", 0u},
+        {"1.2.3.4 trailing", 0x01020304u}, {" 1. 2. 3. 4", 0x01020304u},   {"65546.0.0.1", 0x0A000001u},
+        {"10.0.0.300", std::nullopt},      {"1.2.3", std::nullopt},        {"1.2.3.", std::nullopt},
+        {"-1.0.0.1", std::nullopt},        {"a.b.c.d", std::nullopt},      {"", std::nullopt},
         {"1..2.3", std::nullopt},
     };
     for (const Case &c : cases) {

@@ -190,11 +190,16 @@ void hostThread(HostDriver &host, int index, int requests, const Tag &flaky, Cou
         std::uint32_t dataType;
         std::int32_t result;
     } checks[] = {
-        {address(channel, "R0100"), KDX_TYPE_SIGNED32, 0}, {address(channel, "B002000005"), KDX_TYPE_UNSIGNED32, 0},
-        {address(channel, "K0005"), KDX_TYPE_UNSIGNED16, 0}, {address(channel, "XCLOCK"), KDX_TYPE_UNSIGNED32, 0},
-        {address(kModemChannel, "MSTATUS"), KDX_TYPE_UNSIGNED16, 0}, {"256R0100", KDX_TYPE_SIGNED32, 1},
-        {address(channel, "Q0001"), KDX_TYPE_SIGNED32, 1}, {address(channel, "R0100"), KDX_TYPE_DIGITAL, 1},
-        {address(channel, "MCONNECT"), KDX_TYPE_UNSIGNED16, 1}, {"\n01R0100", KDX_TYPE_SIGNED32, 1},
+        {address(channel, "R0100"), KDX_TYPE_SIGNED32, 0},
+        {address(channel, "B002000005"), KDX_TYPE_UNSIGNED32, 0},
+        {address(channel, "K0005"), KDX_TYPE_UNSIGNED16, 0},
+        {address(channel, "XCLOCK"), KDX_TYPE_UNSIGNED32, 0},
+        {address(kModemChannel, "MSTATUS"), KDX_TYPE_UNSIGNED16, 0},
+        {"256R0100", KDX_TYPE_SIGNED32, 1},
+        {address(channel, "Q0001"), KDX_TYPE_SIGNED32, 1},
+        {address(channel, "R0100"), KDX_TYPE_DIGITAL, 1},
+        {address(channel, "MCONNECT"), KDX_TYPE_UNSIGNED16, 1},
+        {"\n01R0100", KDX_TYPE_SIGNED32, 1},
     };
     char ringRest[16];
     std::snprintf(ringRest, sizeof ringRest, "XR%04d", kRingBlock);
@@ -402,11 +407,16 @@ Options parse(int argc, char **argv) {
     for (int k = 1; k + 1 < argc; k += 2) {
         const std::string name = argv[k];
         const int value = std::atoi(argv[k + 1]);
-        if (name == "--threads") options.threads = value;
-        else if (name == "--requests") options.requests = value;
-        else if (name == "--cycles") options.cycles = value;
-        else if (name == "--dial-ms") options.dialMs = value;
-        else if (name == "--seconds") options.seconds = value;
+        if (name == "--threads")
+            options.threads = value;
+        else if (name == "--requests")
+            options.requests = value;
+        else if (name == "--cycles")
+            options.cycles = value;
+        else if (name == "--dial-ms")
+            options.dialMs = value;
+        else if (name == "--seconds")
+            options.seconds = value;
         else {
             std::fprintf(stderr, "stress: unknown option %s\n", name.c_str());
             std::exit(2);

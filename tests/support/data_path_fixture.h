@@ -17,14 +17,12 @@ namespace kdxtest {
 
 // Press answers channel 1 (serial); Remote sits behind the modem of channel 2; nobody answers
 // channel 3's station.
-inline constexpr char kDataPlant[] =
-    "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n"
-    "[Controller.Remote]\nPort=TMX_COM\nDevice=1\nStation=2\nModem=1\n";
+inline constexpr char kDataPlant[] = "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n"
+                                     "[Controller.Remote]\nPort=TMX_COM\nDevice=1\nStation=2\nModem=1\n";
 
-inline constexpr char kDataChannels[] =
-    "[Ch001]\nRef=A\nOlanStation=1\n"
-    "[Ch002]\nRef=m\nOlanStation=2\nUseModem=1\n"
-    "[Ch003]\nRef=Z\nOlanStation=9\n";
+inline constexpr char kDataChannels[] = "[Ch001]\nRef=A\nOlanStation=1\n"
+                                        "[Ch002]\nRef=m\nOlanStation=2\nUseModem=1\n"
+                                        "[Ch003]\nRef=Z\nOlanStation=9\n";
 
 // A value buffer with the host's layout, filled with a pattern so that untouched bytes show.
 class Values {

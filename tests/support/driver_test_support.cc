@@ -39,7 +39,6 @@ bool startsWith(const std::string &text, const std::string &prefix) {
 
 } // namespace
 
-
 // ---- TempRegistry ---------------------------------------------------------------------------
 
 TempRegistry::TempRegistry()

@@ -32,10 +32,11 @@ std::optional<std::string> value(const std::string &file, const std::string &sec
 std::optional<int> ChannelMap::channelOf(std::string_view address) const {
     if (address.empty()) return std::nullopt;
     if (referenceMode) {
-        const int channel = kdx::config::findChannelByReference(address[0], static_cast<int>(defined.size()), [this](int c) {
-            const auto index = static_cast<std::size_t>(c);
-            return defined[index] ? reference[index] : '\0';
-        });
+        const int channel =
+            kdx::config::findChannelByReference(address[0], static_cast<int>(defined.size()), [this](int c) {
+                const auto index = static_cast<std::size_t>(c);
+                return defined[index] ? reference[index] : '\0';
+            });
         if (channel < 0) return std::nullopt;
         return channel;
     }

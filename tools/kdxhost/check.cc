@@ -96,13 +96,15 @@ private:
     void checkAddresses(Host &host) {
         for (const DriverState &driver : host.drivers()) {
             if (driver.coldStartResult != 0) {
-                const bool known = std::any_of(files_.scenario.steps.begin(), files_.scenario.steps.end(), [&](const Step &step) {
-                    return step.kind == StepKind::ExpectStart && step.number == driver.number && step.number2 != 0;
-                });
-                report_.add(tagFile_, firstTagLine(files_.tags, driver.number), known ? Severity::Warning : Severity::Error,
-                            (driver.channels.fileFound ? std::string()
-                                                       : "no " + configurationFileName(driver.number) +
-                                                             " in the plant directory: ") +
+                const bool known =
+                    std::any_of(files_.scenario.steps.begin(), files_.scenario.steps.end(), [&](const Step &step) {
+                        return step.kind == StepKind::ExpectStart && step.number == driver.number && step.number2 != 0;
+                    });
+                report_.add(tagFile_, firstTagLine(files_.tags, driver.number),
+                            known ? Severity::Warning : Severity::Error,
+                            (driver.channels.fileFound
+                                 ? std::string()
+                                 : "no " + configurationFileName(driver.number) + " in the plant directory: ") +
                                 "the cold start of driver " + std::to_string(driver.number) + " fails (result " +
                                 std::to_string(driver.coldStartResult) + "): " + lastLines(driver.coldStartLog) +
                                 "; its tags are not checked" + (known ? "; the scenario expects it" : ""));
@@ -132,8 +134,8 @@ private:
                     reached.push_back(upperCase(*controller));
                 } else {
                     report_.warning(path, channel.line,
-                                    "channel " + std::to_string(channel.number) + " (" +
-                                        describeSetup(channel.record) + ") reaches no controller of the plant");
+                                    "channel " + std::to_string(channel.number) + " (" + describeSetup(channel.record) +
+                                        ") reaches no controller of the plant");
                 }
             }
         }
@@ -160,8 +162,9 @@ private:
         for (const std::string &name : names) known += (known.empty() ? "" : ", ") + name;
         for (const Step &step : files_.scenario.steps) {
             if (step.controller.empty()) continue;
-            const bool exists = std::any_of(names.begin(), names.end(),
-                                            [&](const std::string &name) { return equalsIgnoreCase(name, step.controller); });
+            const bool exists = std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+                return equalsIgnoreCase(name, step.controller);
+            });
             if (!exists) {
                 report_.error(scenarioFile_, step.line,
                               "no controller '" + printable(step.controller) + "' in the plant" +

@@ -16,8 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // For big files: how long reading the files, preparing the tags and the steps took.
-void reportDurations(Clock::time_point started, Clock::time_point read, Clock::time_point prepared,
-                     std::size_t tags) {
+void reportDurations(Clock::time_point started, Clock::time_point read, Clock::time_point prepared, std::size_t tags) {
     using Seconds = std::chrono::duration<double>;
     const Clock::time_point now = Clock::now();
     if (Seconds(now - started).count() < 1.0) return;

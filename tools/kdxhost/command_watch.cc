@@ -83,7 +83,8 @@ int watchCommand(const Options &options) {
     std::int64_t cycles = 0;
     std::uint64_t reads = 0;
     std::uint64_t failed = 0;
-    while (platform::stopRequested() == platform::StopReason::None && (options.cycles == 0 || cycles < options.cycles)) {
+    while (platform::stopRequested() == platform::StopReason::None &&
+           (options.cycles == 0 || cycles < options.cycles)) {
         if (cycles > 0 && platform::sleepUnlessStopped(static_cast<unsigned>(pauseMs))) break;
         const std::int64_t started = platform::wallClockMilliseconds();
         const Host::CycleSummary summary = host.sampleCycle(started, options.intervalMs);

@@ -25,22 +25,19 @@ const Command kCommands[] = {
      "printed with its outcome; under a failed or refused request come the driver's log lines\n"
      "that explain it. Exit status 1 when a step failed; Ctrl+C or SIGTERM ends the drivers,\n"
      "prints the summary and exits with 130 or 143.\n"},
-    {"watch", watchCommand,
-     kHostOptions | kOptHex | kOptDial | kOptCycles | kOptInterval | kOptFormat | kOptOutput, 1, 1,
-     "[options] PLANT_DIR", "start the drivers and sample every tag in cycles, showing the values",
+    {"watch", watchCommand, kHostOptions | kOptHex | kOptDial | kOptCycles | kOptInterval | kOptFormat | kOptOutput, 1,
+     1, "[options] PLANT_DIR", "start the drivers and sample every tag in cycles, showing the values",
      "Samples the tags in cycles, as the host does, and shows the value table after each\n"
      "(redrawn in place on a terminal), or writes each cycle as CSV rows or one JSON object\n"
      "(--format). A tag that is not read says why. Ctrl+C or SIGTERM ends the drivers, prints\n"
      "the summary and exits with 130 or 143.\n"},
     {"read", readCommand, kHostOptions | kOutputOptions | kOptDial | kOptDriver, 2, kAny,
-     "[options] PLANT_DIR TAG|ADDRESS[:TYPE]...",
-     "read tags or addresses once and print their values",
+     "[options] PLANT_DIR TAG|ADDRESS[:TYPE]...", "read tags or addresses once and print their values",
      "Starts the plant's drivers as run does, reads each tag once (a name of the tag list, or\n"
      "an address of driver --driver with TYPE, by default the type its letter requires),\n"
      "prints the values and ends the drivers. Exit status 1 when a read was refused or failed.\n"},
     {"write", writeCommand, kHostOptions | kOutputOptions | kOptDial | kOptDriver, 2, kAny,
-     "[options] PLANT_DIR TAG|ADDRESS[:TYPE]=VALUE[,VALUE...]...",
-     "write values to tags or addresses once",
+     "[options] PLANT_DIR TAG|ADDRESS[:TYPE]=VALUE[,VALUE...]...", "write values to tags or addresses once",
      "Starts the plant's drivers as run does, writes each value once (a block takes one value\n"
      "per element, separated by commas) and ends the drivers. Exit status 1 when a write was\n"
      "refused or failed.\n"},

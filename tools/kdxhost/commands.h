@@ -24,12 +24,12 @@ int browseCommand(const Options &options);
 struct Command {
     const char *name;
     int (*handler)(const Options &);
-    std::uint32_t options;      // the options it takes
-    std::size_t minPositional;  // arguments after the options
-    std::size_t maxPositional;  // SIZE_MAX: any number
-    const char *synopsis;       // after "kdxhost NAME "
-    const char *summary;        // one line, for the overview
-    const char *details;        // the command's own help, after the synopsis
+    std::uint32_t options;     // the options it takes
+    std::size_t minPositional; // arguments after the options
+    std::size_t maxPositional; // SIZE_MAX: any number
+    const char *synopsis;      // after "kdxhost NAME "
+    const char *summary;       // one line, for the overview
+    const char *details;       // the command's own help, after the synopsis
 };
 
 const Command *findCommand(const std::string &name);

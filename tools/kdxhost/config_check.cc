@@ -101,8 +101,8 @@ public:
                        "or an entry before the first section)");
         std::vector<const Section *> seen;
         for (const Section &section : outline->sections) {
-            const auto earlier = std::find_if(seen.begin(), seen.end(),
-                                              [&](const Section *s) { return equalsIgnoreCase(s->name, section.name); });
+            const auto earlier = std::find_if(
+                seen.begin(), seen.end(), [&](const Section *s) { return equalsIgnoreCase(s->name, section.name); });
             if (earlier != seen.end()) {
                 warn(section.line, "[" + printable(section.name) + "] again (first on line " +
                                        std::to_string((*earlier)->line) + "): the driver reads only the first");
@@ -116,8 +116,9 @@ public:
             } else if (const auto channel = channelOfSection(section.name)) {
                 if (auto checked = checkChannel(section, *channel)) result.channels.push_back(*checked);
             } else {
-                warn(section.line, "unknown section [" + printable(section.name) + "]: the driver reads [General] and "
-                                   "channel sections [Ch000] to [Ch255] (three digits); it ignores this one");
+                warn(section.line, "unknown section [" + printable(section.name) +
+                                       "]: the driver reads [General] and "
+                                       "channel sections [Ch000] to [Ch255] (three digits); it ignores this one");
             }
         }
         checkReferences(result);
@@ -133,8 +134,8 @@ private:
         for (const Entry &earlier : section.entries) {
             if (&earlier == &entry) return false;
             if (equalsIgnoreCase(earlier.key, entry.key)) {
-                warn(entry.line, "key '" + printable(entry.key) + "' again (first on line " + std::to_string(earlier.line) +
-                                     "): the driver reads the first value");
+                warn(entry.line, "key '" + printable(entry.key) + "' again (first on line " +
+                                     std::to_string(earlier.line) + "): the driver reads the first value");
                 return true;
             }
         }
@@ -146,8 +147,9 @@ private:
         for (const config::GeneralKey &key : config::kGeneralKeys) names.push_back(key.name);
         for (const Entry &entry : section.entries) {
             if (repeated(section, entry)) continue;
-            const auto key = std::find_if(config::kGeneralKeys.begin(), config::kGeneralKeys.end(),
-                                          [&](const config::GeneralKey &k) { return equalsIgnoreCase(k.name, entry.key); });
+            const auto key =
+                std::find_if(config::kGeneralKeys.begin(), config::kGeneralKeys.end(),
+                             [&](const config::GeneralKey &k) { return equalsIgnoreCase(k.name, entry.key); });
             if (key == config::kGeneralKeys.end()) {
                 warn(entry.line, "unknown key '" + printable(entry.key) + "' in [General]: the driver ignores it" +
                                      suggestion(entry.key, names));
@@ -155,8 +157,9 @@ private:
             }
             const std::string value = readValue(section.name, entry.key, config::kGeneralValueSize);
             if (!key->onValue.empty() && value != key->onValue && equalsIgnoreCase(value, key->onValue)) {
-                warn(entry.line, std::string(key->name) + "=" + printable(value) + ": the driver switches it on only for '" +
-                                     std::string(key->onValue) + "' (values compare with their case), so it stays off");
+                warn(entry.line, std::string(key->name) + "=" + printable(value) +
+                                     ": the driver switches it on only for '" + std::string(key->onValue) +
+                                     "' (values compare with their case), so it stays off");
             }
             if (key->name == config::kAddressKey.name) result.referenceMode = value == key->onValue;
             if (key->name == config::kLibraryDirectoryKey.name && value.size() >= config::kLibraryDirectoryValueSize) {
@@ -215,7 +218,8 @@ private:
                 continue;
             }
             if (!inList) {
-                warn(entry.line, "key '" + printable(entry.key) + "' lies beyond the " + std::to_string(config::kKeyListSize) +
+                warn(entry.line, "key '" + printable(entry.key) + "' lies beyond the " +
+                                     std::to_string(config::kKeyListSize) +
                                      " characters of key names the driver reads of a section: it is ignored");
                 continue;
             }
@@ -237,8 +241,8 @@ private:
         switch (key.kind) {
         case config::KeyKind::Enumeration:
             if (config::findValueName(key, value) == nullptr) {
-                const config::ValueName *taken = config::findValueCode(key, static_cast<std::int32_t>(
-                                                                                config::fieldNumber(record, key)));
+                const config::ValueName *taken =
+                    config::findValueCode(key, static_cast<std::int32_t>(config::fieldNumber(record, key)));
                 warn(entry.line, name + "=" + quoted(value) + " is none of " + valueNames(key) + ": the driver takes " +
                                      (taken != nullptr ? std::string(taken->name) : std::string("its fallback")));
             }
@@ -247,11 +251,11 @@ private:
             const std::int64_t stored = config::fieldNumber(record, key);
             const auto written = wholeNumber(value);
             if (!written) {
-                warn(entry.line, name + "=" + quoted(value) + " is not a whole number: the driver reads " +
-                                     std::to_string(stored));
+                warn(entry.line,
+                     name + "=" + quoted(value) + " is not a whole number: the driver reads " + std::to_string(stored));
             } else if (*written != stored) {
-                warn(entry.line, name + "=" + value + " does not fit the field: the driver stores " +
-                                     std::to_string(stored));
+                warn(entry.line,
+                     name + "=" + value + " does not fit the field: the driver stores " + std::to_string(stored));
             }
             break;
         }
@@ -271,8 +275,7 @@ private:
             }
             break;
         case config::KeyKind::Separator:
-        case config::KeyKind::IpAddress:
-            break;
+        case config::KeyKind::IpAddress: break;
         }
     }
 
@@ -288,11 +291,11 @@ private:
             }
             for (std::size_t j = 0; j < k; ++j) {
                 if (result.channels[j].record.referenceChar == ref) {
-                    warn(result.channels[k].line,
-                         "channel " + std::to_string(result.channels[k].number) + " has the reference '" +
-                             printable(std::string(1, ref)) + "' of channel " +
-                             std::to_string(result.channels[j].number) + " (line " +
-                             std::to_string(result.channels[j].line) + "): addresses with it reach that channel");
+                    warn(result.channels[k].line, "channel " + std::to_string(result.channels[k].number) +
+                                                      " has the reference '" + printable(std::string(1, ref)) +
+                                                      "' of channel " + std::to_string(result.channels[j].number) +
+                                                      " (line " + std::to_string(result.channels[j].line) +
+                                                      "): addresses with it reach that channel");
                     break;
                 }
             }
@@ -315,7 +318,8 @@ CheckedConfiguration checkConfigurationFile(const std::string &path, const std::
 std::string describeSetup(const kdx::ChannelRecord &record) {
     const config::ChannelKey *portKey = config::findChannelKey("Port");
     const config::ValueName *port = portKey != nullptr ? config::findValueCode(*portKey, record.setup.port) : nullptr;
-    const std::string portName = port != nullptr ? std::string(port->name) : "port " + std::to_string(record.setup.port);
+    const std::string portName =
+        port != nullptr ? std::string(port->name) : "port " + std::to_string(record.setup.port);
     std::string text;
     if (record.setup.port == TMX_SOCKET) {
         const std::uint32_t a = record.setup.ipAddress;

@@ -15,7 +15,7 @@ namespace kdxhost {
 
 struct CheckedChannel {
     int number = 0;
-    int line = 0;              // of its section header
+    int line = 0;                // of its section header
     kdx::ChannelRecord record{}; // defaults, then every key the driver applies, in file order
 };
 

@@ -201,8 +201,8 @@ bool Host::loadPlant(const std::string &plantFile, std::string &error) {
     }
     const std::int32_t loaded = plant_->loadPlant(plantFile);
     if (loaded != TMXSIM_OK) {
-        error = "the communication library did not load the plant '" + plantFile + "' (code " +
-                std::to_string(loaded) + ")";
+        error = "the communication library did not load the plant '" + plantFile + "' (code " + std::to_string(loaded) +
+                ")";
         return false;
     }
     // Each message names the file and line itself.
@@ -229,8 +229,9 @@ bool Host::defineGates(const TagList &tags, std::string &error) {
     for (const TagSpec &definition : tags.tags) {
         TagState tag;
         tag.definition = definition;
-        const std::int32_t id = TvxSimDefineGate(definition.name.c_str(), 1, static_cast<std::int32_t>(definition.driverNumber) - 1,
-                                                 definition.address.c_str(), definition.dataType);
+        const std::int32_t id =
+            TvxSimDefineGate(definition.name.c_str(), 1, static_cast<std::int32_t>(definition.driverNumber) - 1,
+                             definition.address.c_str(), definition.dataType);
         if (id < 0) {
             error = "the host kernel refused gate '" + definition.name + "'";
             return false;

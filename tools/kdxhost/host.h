@@ -36,16 +36,16 @@ struct HostOptions {
 struct TagState {
     TagSpec definition;
     std::uint32_t gateId = 0;
-    bool hasGate = true;           // false: a request of the host's own, with no gate in the kernel
-    std::optional<int> channel;    // the channel its address names, when it names one
+    bool hasGate = true;        // false: a request of the host's own, with no gate in the kernel
+    std::optional<int> channel; // the channel its address names, when it names one
     bool modemChannel = false;
     std::int32_t checkResult = -1; // the address check (command 3, or 4 for a block)
     TagAddress tag{};              // as the check filled it
     bool hasResult = false;
-    std::int32_t lastResult = 0;   // of the latest check, read or write
+    std::int32_t lastResult = 0; // of the latest check, read or write
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
-    std::vector<double> elements;  // of the latest successful read
+    std::vector<double> elements;   // of the latest successful read
     std::int64_t lastSampleMs = -1; // when a timed sample cycle last read it
     bool notDue = false;            // the latest timed cycle left it: its interval had not passed
     std::vector<LogEntry> checkLog; // what the driver logged during the address check
@@ -73,7 +73,7 @@ struct GateValue {
 };
 
 struct ReadOutcome {
-    bool sent = false;       // false: not asked (see error)
+    bool sent = false; // false: not asked (see error)
     std::string error;
     std::int32_t result = 0;
 };

@@ -27,7 +27,8 @@ constexpr OptionSpec kOptions[] = {
     {kOptHex, "--hex", nullptr, "integer values in hexadecimal"},
     {kOptDial, "--dial", nullptr, "dial the modem channels first (and sample them, for watch)"},
     {kOptCycles, "--cycles", "N", "stop after N cycles (default 0: until Ctrl+C)"},
-    {kOptInterval, "--interval", "MS", "pause between cycles, and the poll interval of a tag without one (default 1000)"},
+    {kOptInterval, "--interval", "MS",
+     "pause between cycles, and the poll interval of a tag without one (default 1000)"},
     {kOptFormat, "--format", "FORMAT", "table (default), csv or json (one object a cycle)"},
     {kOptOutput, "--output", "FILE", "write the cycles to FILE instead of standard output"},
     {kOptDriver, "--driver", "N", "the driver number of an address that is no tag name (default 1)"},
@@ -55,9 +56,12 @@ bool setValue(const OptionSpec &option, const std::string &text, Options &option
         if (const auto value = number(1, 99)) return options.driver = static_cast<std::uint32_t>(*value), true;
         return false;
     case kOptFormat:
-        if (text == "table") options.format = OutputFormat::Table;
-        else if (text == "csv") options.format = OutputFormat::Csv;
-        else if (text == "json") options.format = OutputFormat::Json;
+        if (text == "table")
+            options.format = OutputFormat::Table;
+        else if (text == "csv")
+            options.format = OutputFormat::Csv;
+        else if (text == "json")
+            options.format = OutputFormat::Json;
         else {
             error = "option --format takes table, csv or json, not '" + text + "'";
             return false;
@@ -86,8 +90,7 @@ std::string helpLine(const std::string &option, const std::string &help) {
 
 } // namespace
 
-bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, Options &options,
-                  std::string &error) {
+bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, Options &options, std::string &error) {
     bool onlyPositional = false;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string &word = words[k];
@@ -148,7 +151,8 @@ std::string optionHelp(std::uint32_t options) {
     std::string text;
     for (const OptionSpec &option : kOptions) {
         if ((options & option.id) == 0) continue;
-        text += helpLine(std::string(option.name) + (option.value != nullptr ? std::string(" ") + option.value : ""), option.help);
+        text += helpLine(std::string(option.name) + (option.value != nullptr ? std::string(" ") + option.value : ""),
+                         option.help);
     }
     return text + helpLine("-h, --help", "this help");
 }

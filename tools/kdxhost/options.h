@@ -41,14 +41,13 @@ struct Options {
     std::int64_t cycles = 0;
     std::int64_t intervalMs = 1000;
     OutputFormat format = OutputFormat::Table;
-    std::string outputFile; // empty: standard output
+    std::string outputFile;   // empty: standard output
     std::uint32_t driver = 1; // the driver number of a bare address
 };
 
 // Parses the words after the command name. `allowed` is the command's set of options; any
 // other option is a mistake. False with the reason.
-bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, Options &options,
-                  std::string &error);
+bool parseOptions(const std::vector<std::string> &words, std::uint32_t allowed, Options &options, std::string &error);
 
 // The lines that describe the options of a set, for a command's help.
 std::string optionHelp(std::uint32_t options);

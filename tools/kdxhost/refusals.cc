@@ -21,8 +21,9 @@ std::vector<std::string> unexpectedRefusals(const std::vector<TagState> &tags, c
     for (const TagState &tag : tags) {
         if (tag.accepted() || expected.count(tag.definition.name) != 0) continue;
         refused.push_back(located(tagFile, tag.definition.line,
-                                  "the driver refused the address '" + printable(tag.definition.address) + "' of tag '" +
-                                      tag.definition.name + "' (check result " + std::to_string(tag.checkResult) + ")"));
+                                  "the driver refused the address '" + printable(tag.definition.address) +
+                                      "' of tag '" + tag.definition.name + "' (check result " +
+                                      std::to_string(tag.checkResult) + ")"));
     }
     return refused;
 }

@@ -10,8 +10,8 @@ namespace kdxhost {
 
 // `reserved` is what the host leaves in the field the plug-in does not read: 0 from the host
 // program, a garbage pattern where a test shows that the plug-in ignores it.
-inline KdxRequest makeRequest(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber,
-                              void *data = nullptr, std::uint32_t reserved = 0) {
+inline KdxRequest makeRequest(std::uint32_t command, CTvxDrv *driver, std::uint32_t driverNumber, void *data = nullptr,
+                              std::uint32_t reserved = 0) {
     KdxRequest request{};
     request.driver = driver;
     request.command = command;

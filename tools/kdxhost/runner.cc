@@ -148,10 +148,12 @@ RunSummary Runner::run(const Scenario &scenario) {
         }
         ++summary.stepsRun;
         summary.failed += outcome.ok ? 0 : 1;
-        if (step.kind != StepKind::Wait && milliseconds >= kSlowStepMs) summary.slowSteps.push_back({&step, milliseconds});
+        if (step.kind != StepKind::Wait && milliseconds >= kSlowStepMs)
+            summary.slowSteps.push_back({&step, milliseconds});
     }
-    std::stable_sort(summary.slowSteps.begin(), summary.slowSteps.end(),
-                     [](const RunSummary::Slow &a, const RunSummary::Slow &b) { return a.milliseconds > b.milliseconds; });
+    std::stable_sort(
+        summary.slowSteps.begin(), summary.slowSteps.end(),
+        [](const RunSummary::Slow &a, const RunSummary::Slow &b) { return a.milliseconds > b.milliseconds; });
     if (summary.slowSteps.size() > kSlowStepsShown) summary.slowSteps.resize(kSlowStepsShown);
     return summary;
 }
@@ -193,9 +195,7 @@ Runner::Outcome Runner::execute(const Step &step) {
         for (const std::string &line : tableLines(host_, style)) table += "\n         " + line;
         return {true, "value table:" + table};
     }
-    case StepKind::End:
-        host_.end();
-        return {true, "drivers ended, plug-in unloaded"};
+    case StepKind::End: host_.end(); return {true, "drivers ended, plug-in unloaded"};
     case StepKind::Expect: return expectValue(step, *tag);
     case StepKind::ExpectResult:
     case StepKind::ExpectFlag:
@@ -305,8 +305,7 @@ Runner::Outcome Runner::expectOfTag(const Step &step, const TagState &tag) {
         if (tag.reads != static_cast<std::uint64_t>(step.number))
             return {false, "the host sent " + std::to_string(tag.reads) + " reads for " + step.tag};
         return {true, "ok"};
-    default:
-        return {false, "unknown step"};
+    default: return {false, "unknown step"};
     }
 }
 
@@ -338,8 +337,7 @@ Runner::Outcome Runner::expectOfRun(const Step &step) {
             return {false, step.controller + " has " + std::to_string(state.handles) + " open handles"};
         return {true, "ok"};
     }
-    default:
-        return {false, "unknown step"};
+    default: return {false, "unknown step"};
     }
 }
 
@@ -427,8 +425,7 @@ Runner::Outcome Runner::expectPlc(const Step &step) {
             value = values[0];
         break;
     case Kind::Item:
-        if (const auto items = plant.readItems(step.controller, r.block, r.index, 1); !items.empty())
-            value = items[0];
+        if (const auto items = plant.readItems(step.controller, r.block, r.index, 1); !items.empty()) value = items[0];
         break;
     case Kind::Bit:
         if (const auto bits = plant.readBits(step.controller, r.letter, r.index, 1); !bits.empty())
@@ -446,7 +443,8 @@ Runner::Outcome Runner::expectPlc(const Step &step) {
     }
     if (!value) return {false, "cannot read " + r.text + " of '" + step.controller + "'"};
     if (!step.match.matches(*value))
-        return {false, step.controller + " " + r.text + " is " + formatValue(4, *value) + ", expected " + step.match.text()};
+        return {false,
+                step.controller + " " + r.text + " is " + formatValue(4, *value) + ", expected " + step.match.text()};
     return {true, "ok"};
 }
 

@@ -29,7 +29,7 @@ struct RunOptions {
 struct RunSummary {
     std::size_t stepsRun = 0; // say lines included
     int failed = 0;
-    bool stopped = false;     // a stop request ended the run early
+    bool stopped = false; // a stop request ended the run early
     struct Slow {
         const Step *step;
         std::int64_t milliseconds;

@@ -76,8 +76,8 @@ bool parsePlcValues(const PlcResource &resource, const std::vector<std::string> 
         return false;
     }
     using Kind = PlcResource::Kind;
-    const bool single = resource.kind == Kind::Display || resource.kind == Kind::Cpu ||
-                        resource.kind == Kind::ClockOffset;
+    const bool single =
+        resource.kind == Kind::Display || resource.kind == Kind::Cpu || resource.kind == Kind::ClockOffset;
     if (single && values.size() != 1) {
         error = "'" + resource.text + "' takes one value";
         return false;
@@ -128,8 +128,8 @@ const std::map<std::string, StepKind, std::less<>> &stepNames() {
 
 const std::map<std::string, StepKind, std::less<>> &plcNames() {
     static const std::map<std::string, StepKind, std::less<>> names{
-        {"set", StepKind::PlcSet},     {"event", StepKind::PlcEvent}, {"online", StepKind::PlcOnline},
-        {"fail", StepKind::PlcFail},   {"delay", StepKind::PlcDelay}, {"reset", StepKind::PlcReset},
+        {"set", StepKind::PlcSet},   {"event", StepKind::PlcEvent}, {"online", StepKind::PlcOnline},
+        {"fail", StepKind::PlcFail}, {"delay", StepKind::PlcDelay}, {"reset", StepKind::PlcReset},
     };
     return names;
 }
@@ -256,8 +256,7 @@ bool StepParser::arguments() {
     case StepKind::WaitFor:
     case StepKind::WaitLog:
     case StepKind::Show:
-    case StepKind::End:
-        return hostStep();
+    case StepKind::End: return hostStep();
     case StepKind::Expect:
     case StepKind::ExpectResult:
     case StepKind::ExpectFlag:
@@ -266,8 +265,7 @@ bool StepParser::arguments() {
     case StepKind::ExpectLog:
     case StepKind::ExpectNoLog:
     case StepKind::ExpectLogCount:
-    case StepKind::ExpectStart:
-        return expectation();
+    case StepKind::ExpectStart: return expectation();
     case StepKind::ExpectPlc:
     case StepKind::ExpectLink:
     case StepKind::PlcSet:
@@ -275,8 +273,7 @@ bool StepParser::arguments() {
     case StepKind::PlcOnline:
     case StepKind::PlcFail:
     case StepKind::PlcDelay:
-    case StepKind::PlcReset:
-        return plcStep();
+    case StepKind::PlcReset: return plcStep();
     }
     return false;
 }
@@ -310,8 +307,7 @@ bool StepParser::hostStep() {
         step_.number = kDefaultWaitLimitMs;
         return argc() != 3 || number(arg(2), 1, kMaxWaitMs, "time limit", step_.number);
     case StepKind::WaitLog:
-        if (argc() != 0 || !needQuoted("wait-log") || tokens_.after.size() > 1)
-            return usage("wait-log \"line\" [MS]");
+        if (argc() != 0 || !needQuoted("wait-log") || tokens_.after.size() > 1) return usage("wait-log \"line\" [MS]");
         step_.number = kDefaultWaitLimitMs;
         return tokens_.after.size() != 1 || number(tokens_.after[0], 1, kMaxWaitMs, "time limit", step_.number);
     case StepKind::Show:
@@ -320,8 +316,7 @@ bool StepParser::hostStep() {
     case StepKind::End:
         if (!noQuoted() || argc() != 0) return usage("end");
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -372,8 +367,7 @@ bool StepParser::expectation() {
         if (!noQuoted() || argc() != 2) return usage("expect-start DRIVER RC");
         return number(arg(0), 1, 99, "driver number", step_.number) &&
                number(arg(1), INT32_MIN, INT32_MAX, "result", step_.number2);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -394,8 +388,7 @@ bool StepParser::plcStep() {
         if (!noQuoted() || argc() < 3) return usage("plc set CONTROLLER RESOURCE VALUE[,VALUE...]");
         step_.controller = arg(0);
         return resource(arg(1)) && parsePlcValues(step_.resource, w_, at_ + 2, step_.values, error_);
-    case StepKind::PlcEvent:
-        return plcEvent();
+    case StepKind::PlcEvent: return plcEvent();
     case StepKind::PlcOnline:
         if (!noQuoted() || argc() != 2 || (arg(1) != "0" && arg(1) != "1")) return usage("plc online CONTROLLER 0|1");
         step_.controller = arg(0);
@@ -418,8 +411,7 @@ bool StepParser::plcStep() {
     case StepKind::PlcReset:
         if (!noQuoted() || argc() != 0) return usage("plc reset");
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -570,8 +562,7 @@ std::optional<LocalTime> parseLocalTime(std::string_view date, std::string_view 
         !field(date, 8, 2, 1, 31, t.day))
         return std::nullopt;
     if ((time.size() != 8 && time.size() != 12) || time[2] != ':' || time[5] != ':') return std::nullopt;
-    if (!field(time, 0, 2, 0, 23, t.hour) || !field(time, 3, 2, 0, 59, t.minute) ||
-        !field(time, 6, 2, 0, 59, t.second))
+    if (!field(time, 0, 2, 0, 23, t.hour) || !field(time, 3, 2, 0, 59, t.minute) || !field(time, 6, 2, 0, 59, t.second))
         return std::nullopt;
     if (time.size() == 12 && (time[8] != '.' || !field(time, 9, 3, 0, 999, t.millisecond))) return std::nullopt;
     return t;

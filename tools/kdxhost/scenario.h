@@ -61,7 +61,7 @@ struct PlcResource {
     char letter = 'R';
     std::uint32_t index = 0; // element, item or CPU
     std::int32_t block = 0;
-    std::string text;        // as written
+    std::string text; // as written
 };
 std::optional<PlcResource> parsePlcResource(std::string_view text);
 
@@ -83,12 +83,12 @@ struct Step {
     std::string controller;
     PlcResource resource;
     ValueMatch match;
-    std::int64_t number = 0;         // N, MS, RC, FLAG, STATUS, driver
-    std::int64_t number2 = 0;        // PlcFail calls; PlcEvent gate address; ExpectStart rc
-    char letter = 0;                 // PlcEvent data type
-    std::string valueText;           // PlcEvent value as written
-    std::optional<LocalTime> time;   // PlcEvent "at" time; ExpectTime
-    bool flag = false;               // ExpectLink connected; PlcOnline
+    std::int64_t number = 0;       // N, MS, RC, FLAG, STATUS, driver
+    std::int64_t number2 = 0;      // PlcFail calls; PlcEvent gate address; ExpectStart rc
+    char letter = 0;               // PlcEvent data type
+    std::string valueText;         // PlcEvent value as written
+    std::optional<LocalTime> time; // PlcEvent "at" time; ExpectTime
+    bool flag = false;             // ExpectLink connected; PlcOnline
 };
 
 struct Scenario {

@@ -88,11 +88,10 @@ std::vector<std::string> tableLines(const Host &host, const TableStyle &style) {
         const auto flag = host.gateFlag(tag);
         std::string type = dataTypeName(tag.definition.dataType);
         if (tag.definition.count > 1) type += "[" + std::to_string(tag.definition.count) + "]";
-        rows.push_back({tag.definition.name, std::to_string(tag.definition.driverNumber), tag.definition.address, type,
-                        valueText(host, tag, style.hex), resultText(tag),
-                        flag && *flag != 0 ? std::to_string(*flag) : "-",
-                        value ? formatStamp(value->unixSeconds, value->milliseconds) : "-",
-                        host.sampleSkipReason(tag)});
+        rows.push_back(
+            {tag.definition.name, std::to_string(tag.definition.driverNumber), tag.definition.address, type,
+             valueText(host, tag, style.hex), resultText(tag), flag && *flag != 0 ? std::to_string(*flag) : "-",
+             value ? formatStamp(value->unixSeconds, value->milliseconds) : "-", host.sampleSkipReason(tag)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto &row : rows) {
@@ -102,7 +101,8 @@ std::vector<std::string> tableLines(const Host &host, const TableStyle &style) {
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto &row = rows[r];
-        const bool changed = r > 0 && style.previous.size() == rows.size() - 1 && style.previous[r - 1] != row[kValueColumn];
+        const bool changed =
+            r > 0 && style.previous.size() == rows.size() - 1 && style.previous[r - 1] != row[kValueColumn];
         std::string line;
         std::size_t valueBegin = 0;
         std::size_t valueEnd = 0;

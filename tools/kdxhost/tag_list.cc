@@ -8,8 +8,7 @@
 namespace kdxhost {
 namespace {
 
-constexpr std::array<std::string_view, 7> kTypeNames{"uint16", "int16", "word",   "float",
-                                                     "int32",  "uint32", "digital"};
+constexpr std::array<std::string_view, 7> kTypeNames{"uint16", "int16", "word", "float", "int32", "uint32", "digital"};
 
 } // namespace
 

@@ -21,19 +21,19 @@
 namespace kdxhost {
 
 struct TagSpec {
-    std::string name;          // unique, case-sensitive
+    std::string name; // unique, case-sensitive
     std::uint32_t driverNumber = 1;
     std::string address;
-    std::uint8_t dataType = 0; // host data type code 0-6
-    std::int32_t count = 1;    // above 1: the tag is a block of that many elements
-    bool sampled = true;       // false ("nosample"): only explicit reads and writes reach it
+    std::uint8_t dataType = 0;   // host data type code 0-6
+    std::int32_t count = 1;      // above 1: the tag is a block of that many elements
+    bool sampled = true;         // false ("nosample"): only explicit reads and writes reach it
     std::int64_t intervalMs = 0; // "interval=MS": watch samples it at most this often; 0: each cycle
-    int line = 0;              // where the tag is defined
+    int line = 0;                // where the tag is defined
 };
 
 struct TagList {
     std::vector<TagSpec> tags;
-    std::vector<std::string> errors; // "file:line: message", one per refused line
+    std::vector<std::string> errors;                    // "file:line: message", one per refused line
     std::unordered_map<std::string, std::size_t> index; // name -> position in tags, as parsed
 
     const TagSpec *find(std::string_view name) const;

@@ -46,9 +46,7 @@ std::optional<std::uint32_t> wordOf(std::uint8_t dataType, const std::string &te
 
 } // namespace
 
-bool isSixteenBitType(std::uint8_t dataType) {
-    return dataType <= 2 || dataType == KDX_TYPE_DIGITAL;
-}
+bool isSixteenBitType(std::uint8_t dataType) { return dataType <= 2 || dataType == KDX_TYPE_DIGITAL; }
 
 bool hasSixteenBitElements(const TagAddress &tag) {
     const char letter = letterOf(tag);
@@ -75,8 +73,7 @@ std::vector<std::uint32_t> rawElements(const TagAddress &tag, std::uint32_t coun
 }
 
 bool encodeValues(const TagAddress &tag, std::uint8_t dataType, std::uint32_t count,
-                  const std::vector<std::string> &texts, std::vector<std::uint32_t> &buffer,
-                  std::string &error) {
+                  const std::vector<std::string> &texts, std::vector<std::uint32_t> &buffer, std::string &error) {
     const std::uint32_t elements = count == 0 ? 1 : count;
     if (texts.size() != elements) {
         error = "expected " + std::to_string(elements) + (elements == 1 ? " value" : " values") + ", got " +
@@ -91,7 +88,7 @@ bool encodeValues(const TagAddress &tag, std::uint8_t dataType, std::uint32_t co
         const auto word = wordOf(type, texts[k]);
         if (!word) {
             error = "'" + texts[k] + "' is not a value of type " +
-                    (type == KDX_TYPE_FLOAT ? std::string("float")
+                    (type == KDX_TYPE_FLOAT   ? std::string("float")
                      : isSixteenBitType(type) ? std::string("16-bit (-32768 to 65535)")
                                               : std::string("32-bit"));
             return false;

@@ -29,8 +29,7 @@ std::vector<std::uint32_t> rawElements(const TagAddress &tag, std::uint32_t coun
 // Puts the texts into the buffer the way a write request carries them, one text per element
 // (count texts). False with a reason when a text is not a value of the data type.
 bool encodeValues(const TagAddress &tag, std::uint8_t dataType, std::uint32_t count,
-                  const std::vector<std::string> &texts, std::vector<std::uint32_t> &buffer,
-                  std::string &error);
+                  const std::vector<std::string> &texts, std::vector<std::uint32_t> &buffer, std::string &error);
 
 // A gate value as the host shows it: integers without a fraction, floats with 7 digits. With
 // hex, a whole value of an integer type is shown as 0x and the bit pattern of the type's width

@@ -28,10 +28,14 @@ struct Named {
 };
 
 constexpr Named kPorts[] = {
-    {"Serial line (TMX_COM)", TMX_COM},           {"TAPI modem (TMX_TAPI)", TMX_TAPI},
-    {"RAS + TCP/IP modem (TMX_RAS)", TMX_RAS},    {"PC/104 dual-port RAM (TMX_PC104)", TMX_PC104},
-    {"DOVO TCP/IP (TMX_DOVO)", TMX_DOVO},         {"TCP/IP socket (TMX_SOCKET)", TMX_SOCKET},
-    {"Olan over USB (TMX_OLAN_USB)", TMX_OLAN_USB}, {"Profi-Olan (TMX_PROFI_OLAN)", TMX_PROFI_OLAN},
+    {"Serial line (TMX_COM)", TMX_COM},
+    {"TAPI modem (TMX_TAPI)", TMX_TAPI},
+    {"RAS + TCP/IP modem (TMX_RAS)", TMX_RAS},
+    {"PC/104 dual-port RAM (TMX_PC104)", TMX_PC104},
+    {"DOVO TCP/IP (TMX_DOVO)", TMX_DOVO},
+    {"TCP/IP socket (TMX_SOCKET)", TMX_SOCKET},
+    {"Olan over USB (TMX_OLAN_USB)", TMX_OLAN_USB},
+    {"Profi-Olan (TMX_PROFI_OLAN)", TMX_PROFI_OLAN},
 };
 constexpr Named kProtocols[] = {{"TMX_R410", 0}, {"TMX_OLAN", 1}};
 constexpr Named kOlanModes[] = {{"TMX_PARITY", 0}, {"TMX_BREAK", 1}, {"TMX_DATA", 2}};
@@ -70,7 +74,8 @@ QLineEdit *edit(QWidget *parent, const char *name, const char (&field)[64]) {
 void storeText(char (&field)[64], const QString &text) {
     const QByteArray bytes = text.left(kTextLength).toLatin1();
     std::memset(field, 0, sizeof field);
-    std::memcpy(field, bytes.constData(), std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), sizeof field - 1));
+    std::memcpy(field, bytes.constData(),
+                std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), sizeof field - 1));
 }
 
 // A drop-down of value names; a code without a name is kept as an entry of its own.
@@ -157,7 +162,8 @@ QGroupBox *ConnectionDialog::makeStationGroup(const TmxChannelSetup &setup) {
     auto *stationForm = new QFormLayout(station);
     m_olanStation = spin(station, "olanStation", 0, 65535, setup.olanStation);
     m_cpu = spin(station, "cpu", 0, 255, setup.cpu);
-    m_autoStation = check(station, "autoStation", QStringLiteral("Find the station automatically"), setup.autoStation != 0);
+    m_autoStation =
+        check(station, "autoStation", QStringLiteral("Find the station automatically"), setup.autoStation != 0);
     m_retry = spin(station, "retry", 0, 100, setup.retry);
     m_timeout = spin(station, "timeout", 0, 600000, setup.timeout);
     m_timeout->setSuffix(QStringLiteral(" ms"));
@@ -272,8 +278,9 @@ void ConnectionDialog::portChanged() {
 
 void ConnectionDialog::accept() {
     if (m_network->isEnabled() && !parseDotted(m_ipAddress->text())) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("Please enter the IP address as four numbers from 0 to 255 separated by dots."));
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("Please enter the IP address as four numbers from 0 to 255 separated by dots."));
         m_ipAddress->setFocus();
         return;
     }

@@ -76,9 +76,10 @@ QStringList items(QComboBox *combo) {
 // Which of the dialog's controls are enabled, in the names enabledControls() uses.
 std::string enabledWidgets(QWidget &dialog) {
     const char *const names[][2] = {
-        {"channelList", "channel"}, {"resourceList", "resource"}, {"subTypeList", "subType"},
-        {"addressField", "address"}, {"addressSpin", "addressSpin"}, {"offsetField", "offset"},
-        {"offsetSpin", "offsetSpin"}, {"bitBox", "bitBox"}, {"bitField", "bit"}, {"bitSpin", "bitSpin"},
+        {"channelList", "channel"},   {"resourceList", "resource"},   {"subTypeList", "subType"},
+        {"addressField", "address"},  {"addressSpin", "addressSpin"}, {"offsetField", "offset"},
+        {"offsetSpin", "offsetSpin"}, {"bitBox", "bitBox"},           {"bitField", "bit"},
+        {"bitSpin", "bitSpin"},
     };
     std::string text;
     for (const auto &name : names) {
@@ -107,9 +108,15 @@ TEST_F(BrowseDialogTest, FormCarriesTheDialogsTexts) {
     EXPECT_EQ(child<QGroupBox>(dialog, "channelGroup")->title(), "Channel / Ref / Station:");
     EXPECT_EQ(child<QGroupBox>(dialog, "tagGroup")->title(), "Tag:");
     const char *const labels[][2] = {
-        {"resourceLabel", "Resource:"}, {"subTypeLabel", "Special"},  {"dataLabel", "Data:"},
-        {"addressLabel", "Address"},    {"offsetLabel", "Offset"},    {"bitLabel", "Bit:"},
-        {"rangesLabel", "Valid ranges"}, {"addressRange", "0 - 4095"}, {"offsetRange", "0 - 16384"},
+        {"resourceLabel", "Resource:"},
+        {"subTypeLabel", "Special"},
+        {"dataLabel", "Data:"},
+        {"addressLabel", "Address"},
+        {"offsetLabel", "Offset"},
+        {"bitLabel", "Bit:"},
+        {"rangesLabel", "Valid ranges"},
+        {"addressRange", "0 - 4095"},
+        {"offsetRange", "0 - 16384"},
         {"bitRange", "0 - 31"},
         {"helpText", "First, please choose channel (ref or station) number.\nThen please select resource type and "
                      "address of it in PLC. For analog resource it is possible to select a single bit also. "},
@@ -159,7 +166,8 @@ TEST_F(BrowseDialogTest, TheClosedChannelBoxShowsItsEntriesWhole) {
     auto *channels = child<QComboBox>(dialog, "channelList");
     QStyleOptionComboBox option;
     option.initFrom(channels);
-    const QRect field = channels->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, channels);
+    const QRect field =
+        channels->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, channels);
     for (const QString &entry : items(channels)) {
         EXPECT_LE(channels->fontMetrics().horizontalAdvance(entry), field.width()) << entry.toStdString();
     }
@@ -383,8 +391,8 @@ TEST_F(BrowseCommandTest, OkWritesTheBuiltAddressIntoTheCallersText) {
     EXPECT_TRUE(*shown);
     EXPECT_STREQ(text, "001B400016384");
     EXPECT_STREQ(browser_.buffer(), "001B400016384");
-    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR: BrowseAddress(), rc=0, addr=001r0012",
-                                        "KDXLMR: BrowseAddress(), rc=0, addr=001B400016384"}));
+    EXPECT_TRUE(tvxsim::logHasSequence(
+        {"KDXLMR: BrowseAddress(), rc=0, addr=001r0012", "KDXLMR: BrowseAddress(), rc=0, addr=001B400016384"}));
 }
 
 TEST_F(BrowseCommandTest, RequestFromAnotherThreadThanTheApplicationsIsCancelled) {
@@ -395,8 +403,8 @@ TEST_F(BrowseCommandTest, RequestFromAnotherThreadThanTheApplicationsIsCancelled
     std::thread([&] { result = browser_.browse(request); }).join();
     EXPECT_EQ(result, 53);
     EXPECT_STREQ(text, "001R0012");
-    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR: BrowseAddress(), rc=0, addr=001R0012",
-                                        "KDXLMR: BrowseAddress(), rc=53, addr=001R0012"}));
+    EXPECT_TRUE(tvxsim::logHasSequence(
+        {"KDXLMR: BrowseAddress(), rc=0, addr=001R0012", "KDXLMR: BrowseAddress(), rc=53, addr=001R0012"}));
 }
 
 } // namespace

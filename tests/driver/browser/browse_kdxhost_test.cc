@@ -18,12 +18,11 @@ TEST(BrowseKdxhost, BrowseCommandOpensTheDialogAndPrintsTheReturnedAddress) {
     work.writeConfiguration(7, "[General]\n[Ch001]\nOlanStation=1\nComment=Line\n");
     const std::string bin = binDir();
     std::string output;
-    const int exitCode =
-        platform::runProgram(bin + "/kdxhost", {"browse", work.path(), "7", "001R0012"},
-                             {{"LD_PRELOAD", bin + "/libkdx_browse_dialog_user.so"},
-                              {"QT_QPA_PLATFORM", "offscreen"},
-                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                             &output);
+    const int exitCode = platform::runProgram(bin + "/kdxhost", {"browse", work.path(), "7", "001R0012"},
+                                              {{"LD_PRELOAD", bin + "/libkdx_browse_dialog_user.so"},
+                                               {"QT_QPA_PLATFORM", "offscreen"},
+                                               {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                                              &output);
     if (output.find("unknown command") != std::string::npos) {
         GTEST_SKIP() << "kdxhost has no browse command";
     }

@@ -325,7 +325,7 @@ struct SpinCase {
     const char *start; // the current address to open with
     bool longAddressing;
     BrowseField field;
-    const char *text;  // typed before the arrow
+    const char *text; // typed before the arrow
     int step;
     const char *expected;
 };
@@ -388,11 +388,11 @@ struct RefusalCase {
     const char *name;
     const char *start;
     bool longAddressing;
-    char letter;          // '\0': keep the preset
-    const char *subType;  // nullptr: none chosen
-    const char *address;  // nullptr: as it is
+    char letter;         // '\0': keep the preset
+    const char *subType; // nullptr: none chosen
+    const char *address; // nullptr: as it is
     const char *offset;
-    const char *bit;      // not nullptr: the bit box is ticked first
+    const char *bit;                  // not nullptr: the bit box is ticked first
     std::optional<BrowseField> leave; // nothing: OK
     BrowseMessage message;
 };
@@ -530,8 +530,8 @@ TEST_F(BrowseModelTest, OkBuildsTheAddressOfTheChoices) {
 }
 
 TEST_F(BrowseModelTest, OkReturnsThePresetAddress) {
-    for (const char *address : {"001R0012", "002B400016384", "001MTIMESTAMP0100", "001XCLOCK", "001C010031",
-                                "001K0007", "000S0006"}) {
+    for (const char *address :
+         {"001R0012", "002B400016384", "001MTIMESTAMP0100", "001XCLOCK", "001C010031", "001K0007", "000S0006"}) {
         SCOPED_TRACE(address);
         ASSERT_TRUE(open(address));
         EXPECT_EQ(model_.accept(), std::optional<std::string>(address));

@@ -59,11 +59,16 @@ std::string enabledControls(const NativeDialog &dialog) {
         int id;
         const char *name;
     } controls[] = {
-        {IDC_BROWSE_CHANNEL, "channel"},    {IDC_BROWSE_RESOURCE, "resource"},
-        {IDC_BROWSE_SUBTYPE, "subType"},    {IDC_BROWSE_ADDRESS, "address"},
-        {IDC_BROWSE_ADDRESS_SPIN, "addressSpin"}, {IDC_BROWSE_OFFSET, "offset"},
-        {IDC_BROWSE_OFFSET_SPIN, "offsetSpin"},   {IDC_BROWSE_BIT_BOX, "bitBox"},
-        {IDC_BROWSE_BIT, "bit"},            {IDC_BROWSE_BIT_SPIN, "bitSpin"},
+        {IDC_BROWSE_CHANNEL, "channel"},
+        {IDC_BROWSE_RESOURCE, "resource"},
+        {IDC_BROWSE_SUBTYPE, "subType"},
+        {IDC_BROWSE_ADDRESS, "address"},
+        {IDC_BROWSE_ADDRESS_SPIN, "addressSpin"},
+        {IDC_BROWSE_OFFSET, "offset"},
+        {IDC_BROWSE_OFFSET_SPIN, "offsetSpin"},
+        {IDC_BROWSE_BIT_BOX, "bitBox"},
+        {IDC_BROWSE_BIT, "bit"},
+        {IDC_BROWSE_BIT_SPIN, "bitSpin"},
     };
     std::string text;
     for (const auto &control : controls) {
@@ -227,39 +232,52 @@ TEST_F(NativeBrowseTest, EachResourceKindGivesItsAddressText) {
         std::vector<Step> steps;
         const char *expected;
     } cases[] = {
-        {"register with bit", nullptr,
-         {{IDC_BROWSE_CHANNEL, "002: OlanStation=2, (Remote)"}, {IDC_BROWSE_RESOURCE, "R: Register (32-bit signed)"},
-          {IDC_BROWSE_ADDRESS, "12"}, {IDC_BROWSE_BIT_BOX, ""}, {IDC_BROWSE_BIT, "7"}},
+        {"register with bit",
+         nullptr,
+         {{IDC_BROWSE_CHANNEL, "002: OlanStation=2, (Remote)"},
+          {IDC_BROWSE_RESOURCE, "R: Register (32-bit signed)"},
+          {IDC_BROWSE_ADDRESS, "12"},
+          {IDC_BROWSE_BIT_BOX, ""},
+          {IDC_BROWSE_BIT, "7"}},
          "002R001207"},
-        {"flag in reference mode", "[General]\nADDRESS=CHAR\n[Ch001]\nRef=Q\n[Ch002]\nRef=A\nOlanStation=2\n",
-         {{IDC_BROWSE_CHANNEL, "002: Ref=A, OlanStation=2, ()"}, {IDC_BROWSE_RESOURCE, "F: Flag"},
+        {"flag in reference mode",
+         "[General]\nADDRESS=CHAR\n[Ch001]\nRef=Q\n[Ch002]\nRef=A\nOlanStation=2\n",
+         {{IDC_BROWSE_CHANNEL, "002: Ref=A, OlanStation=2, ()"},
+          {IDC_BROWSE_RESOURCE, "F: Flag"},
           {IDC_BROWSE_ADDRESS, "17"}},
          "AF0017"},
-        {"data block 4000", nullptr,
+        {"data block 4000",
+         nullptr,
          {{IDC_BROWSE_RESOURCE, "B: DataBlock"}, {IDC_BROWSE_ADDRESS, "4000"}, {IDC_BROWSE_OFFSET, "16384"}},
          "000B400016384"},
-        {"time", nullptr, {{IDC_BROWSE_RESOURCE, "K: Time"}, {IDC_BROWSE_SUBTYPE, "0003 - Month number"}},
-         "000K0003"},
-        {"modem time stamp", nullptr,
-         {{IDC_BROWSE_RESOURCE, "M: Modem (Special modem tag)"}, {IDC_BROWSE_SUBTYPE, "TIMESTAMP"},
+        {"time", nullptr, {{IDC_BROWSE_RESOURCE, "K: Time"}, {IDC_BROWSE_SUBTYPE, "0003 - Month number"}}, "000K0003"},
+        {"modem time stamp",
+         nullptr,
+         {{IDC_BROWSE_RESOURCE, "M: Modem (Special modem tag)"},
+          {IDC_BROWSE_SUBTYPE, "TIMESTAMP"},
           {IDC_BROWSE_ADDRESS, "100"}},
          "000MTIMESTAMP0100"},
-        {"modem time stamp, long addressing", "[General]\nENABLE_LONG_ADDRESSING=YES\n[Ch000]\nOlanStation=1\n",
-         {{IDC_BROWSE_RESOURCE, "M: Modem (Special modem tag)"}, {IDC_BROWSE_SUBTYPE, "TIMESTAMP"},
+        {"modem time stamp, long addressing",
+         "[General]\nENABLE_LONG_ADDRESSING=YES\n[Ch000]\nOlanStation=1\n",
+         {{IDC_BROWSE_RESOURCE, "M: Modem (Special modem tag)"},
+          {IDC_BROWSE_SUBTYPE, "TIMESTAMP"},
           {IDC_BROWSE_ADDRESS, "100"}},
          "000MTIMESTAMP00100"},
-        {"modem word", nullptr,
+        {"modem word",
+         nullptr,
          {{IDC_BROWSE_RESOURCE, "M: Modem (Special modem tag)"}, {IDC_BROWSE_SUBTYPE, "DISCONNECT"}},
          "000MDISCONNECT"},
-        {"clock, no address asked", nullptr,
+        {"clock, no address asked",
+         nullptr,
          {{IDC_BROWSE_RESOURCE, "X: Other special tags"}, {IDC_BROWSE_SUBTYPE, "C: Clock (Only Write)"}},
          "000XCLOCK"},
-        {"read time stamps", nullptr,
-         {{IDC_BROWSE_RESOURCE, "X: Other special tags"}, {IDC_BROWSE_SUBTYPE, "R: Read time-stamp"},
+        {"read time stamps",
+         nullptr,
+         {{IDC_BROWSE_RESOURCE, "X: Other special tags"},
+          {IDC_BROWSE_SUBTYPE, "R: Read time-stamp"},
           {IDC_BROWSE_ADDRESS, "12"}},
          "000XR0012"},
-        {"status", nullptr, {{IDC_BROWSE_RESOURCE, "S: Status (TMX status)"}, {IDC_BROWSE_ADDRESS, "6"}},
-         "000S0006"},
+        {"status", nullptr, {{IDC_BROWSE_RESOURCE, "S: Status (TMX status)"}, {IDC_BROWSE_ADDRESS, "6"}}, "000S0006"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,11 +312,12 @@ TEST_F(NativeBrowseTest, EachResourceKindGivesItsAddressText) {
 
 TEST_F(NativeBrowseTest, ReturnIsOkAndEscapeIsCancel) {
     char text[kdx::kBrowseAddressSize] = "001R0012";
-    EXPECT_EQ(browse(text, [](NativeDialog &d) {
-                  d.focus(IDC_BROWSE_ADDRESS);
-                  d.type(IDC_BROWSE_ADDRESS, "40");
-                  d.pressReturn(IDC_BROWSE_ADDRESS);
-              }),
+    EXPECT_EQ(browse(text,
+                     [](NativeDialog &d) {
+                         d.focus(IDC_BROWSE_ADDRESS);
+                         d.type(IDC_BROWSE_ADDRESS, "40");
+                         d.pressReturn(IDC_BROWSE_ADDRESS);
+                     }),
               0);
     EXPECT_FALSE(leftOpen_);
     EXPECT_STREQ(text, "001R0040");
@@ -422,16 +441,17 @@ TEST_F(NativeBrowseTest, OkWithoutChoicesAsksForThem) {
 
 TEST_F(NativeBrowseTest, CancelAnswers53LeavesTheTextAndTheBrowserServesOnce) {
     char text[kdx::kBrowseAddressSize] = "001r0012";
-    EXPECT_EQ(browse(text, [](NativeDialog &d) {
-                  d.type(IDC_BROWSE_ADDRESS, "99");
-                  d.click(kCancelButtonId);
-              }),
+    EXPECT_EQ(browse(text,
+                     [](NativeDialog &d) {
+                         d.type(IDC_BROWSE_ADDRESS, "99");
+                         d.click(kCancelButtonId);
+                     }),
               53);
     EXPECT_TRUE(dialogShown_);
     EXPECT_FALSE(leftOpen_);
     EXPECT_STREQ(text, "001r0012");
-    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR: BrowseAddress(), rc=0, addr=001r0012",
-                                        "KDXLMR: BrowseAddress(), rc=53, addr=001r0012"}));
+    EXPECT_TRUE(tvxsim::logHasSequence(
+        {"KDXLMR: BrowseAddress(), rc=0, addr=001r0012", "KDXLMR: BrowseAddress(), rc=53, addr=001r0012"}));
 
     // The second request of the load: no dialog.
     KdxBrowseRequest data{text, nullptr};
@@ -445,8 +465,8 @@ TEST_F(NativeBrowseTest, OkWritesTheAddressAndLogsIt) {
     EXPECT_EQ(browse(text, [](NativeDialog &d) { d.click(kOkButtonId); }), 0);
     EXPECT_STREQ(text, "001R0012");
     EXPECT_STREQ(browser_.buffer(), "001R0012");
-    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR: BrowseAddress(), rc=0, addr=001r0012",
-                                        "KDXLMR: BrowseAddress(), rc=0, addr=001R0012"}));
+    EXPECT_TRUE(tvxsim::logHasSequence(
+        {"KDXLMR: BrowseAddress(), rc=0, addr=001r0012", "KDXLMR: BrowseAddress(), rc=0, addr=001R0012"}));
 }
 
 TEST_F(NativeBrowseTest, CallersWindowOwnsTheDialogFromKernel820On) {

@@ -66,8 +66,8 @@ TEST_F(NativeBrowsePluginTest, PluginsOwnDialogReturnsAnAddressTheDriverAccepts)
         ASSERT_TRUE(driving.finish());
         EXPECT_EQ(preset, "R: Register (32-bit signed)");
         EXPECT_STREQ(text, c.expected);
-        EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR: Calling BrowseAddress()",
-                                            "KDXLMR: BrowseAddress(), rc=0, addr=001R0012"}));
+        EXPECT_TRUE(tvxsim::logHasSequence(
+            {"KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001R0012"}));
         // The browser serves one request per load.
         EXPECT_EQ(browse(text), 53);
 

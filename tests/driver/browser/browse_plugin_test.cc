@@ -79,10 +79,9 @@ void choose(QWidget *dialog, const char *list, const QString &entry) {
     combo->setCurrentIndex(index);
 }
 
-constexpr char kChannels[] =
-    "[Ch000]\nOlanStation=5\nComment=Press\nRef=P\n"
-    "[Ch001]\nOlanStation=1\nComment=Line\nRef=Q\n"
-    "[Ch002]\nOlanStation=2\nComment=Remote\nRef=A\nUseModem=1\n";
+constexpr char kChannels[] = "[Ch000]\nOlanStation=5\nComment=Press\nRef=P\n"
+                             "[Ch001]\nOlanStation=1\nComment=Line\nRef=Q\n"
+                             "[Ch002]\nOlanStation=2\nComment=Remote\nRef=A\nUseModem=1\n";
 
 class BrowsePluginTest : public PluginTest {
 protected:
@@ -133,8 +132,9 @@ TEST_F(BrowsePluginTest, FirstRequestOpensPresetAndOkReturnsTheSameText) {
     EXPECT_EQ(resource, "R: Register (32-bit signed)");
     EXPECT_EQ(address, "0012");
     EXPECT_EQ(range, "0 - 4095");
-    EXPECT_THAT(logTexts(), ElementsAre("KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001R0012",
-                                        "KDXLMR: BrowseAddress(), rc=0, addr=001R0012"));
+    EXPECT_THAT(logTexts(),
+                ElementsAre("KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001R0012",
+                            "KDXLMR: BrowseAddress(), rc=0, addr=001R0012"));
     EXPECT_EQ(tvxsim::callCount("TvxMkClient"), 1);
     EXPECT_EQ(tvxsim::callCount("TvxGetTvxkrnVer"), 1);
     EXPECT_EQ(tvxsim::callCount("TvxRmClient"), 1);
@@ -153,16 +153,18 @@ TEST_F(BrowsePluginTest, FirstRequestOpensPresetAndOkReturnsTheSameText) {
 TEST_F(BrowsePluginTest, CancelAnswers53AndLeavesTheCallersText) {
     char text[256] = "001r0012";
     bool shown = false;
-    EXPECT_EQ(browse(text, [&](QWidget *dialog) {
-                  shown = true;
-                  type(dialog, "addressField", "77");
-                  click(dialog, "cancelButton");
-              }),
+    EXPECT_EQ(browse(text,
+                     [&](QWidget *dialog) {
+                         shown = true;
+                         type(dialog, "addressField", "77");
+                         click(dialog, "cancelButton");
+                     }),
               53);
     EXPECT_TRUE(shown);
     EXPECT_STREQ(text, "001r0012");
-    EXPECT_THAT(logTexts(), ElementsAre("KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001r0012",
-                                        "KDXLMR: BrowseAddress(), rc=53, addr=001r0012"));
+    EXPECT_THAT(logTexts(),
+                ElementsAre("KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001r0012",
+                            "KDXLMR: BrowseAddress(), rc=53, addr=001r0012"));
 }
 
 TEST_F(BrowsePluginTest, InvalidCurrentAddressOpensWithTheDefaults) {
@@ -319,7 +321,7 @@ TEST_F(BrowsePluginTest, LongCallerTextIsReadAndWrittenWithin256Characters) {
     text[400] = '\0';
     EXPECT_EQ(browse(text, [](QWidget *dialog) { click(dialog, "okButton"); }), 0);
     EXPECT_STREQ(text, "001R0012");
-    EXPECT_EQ(text[9], '9');   // only the built text and its end were written
+    EXPECT_EQ(text[9], '9'); // only the built text and its end were written
     EXPECT_EQ(text[401], '#');
     const std::string first = "KDXLMR: BrowseAddress(), rc=0, addr=001R0012" + std::string(247, '9');
     EXPECT_THAT(logTexts(), Contains(first));
@@ -357,8 +359,9 @@ TEST_F(BrowsePluginTest, WithoutAWindowSystemTheRequestIsCancelled) {
     EXPECT_EQ(result, 53);
     EXPECT_EQ(g_applications, 0);
     EXPECT_STREQ(text, "001R0012");
-    EXPECT_THAT(logTexts(), ElementsAre("KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001R0012",
-                                        "KDXLMR: BrowseAddress(), rc=53, addr=001R0012"));
+    EXPECT_THAT(logTexts(),
+                ElementsAre("KDXLMR: Calling BrowseAddress()", "KDXLMR: BrowseAddress(), rc=0, addr=001R0012",
+                            "KDXLMR: BrowseAddress(), rc=53, addr=001R0012"));
 }
 
 } // namespace

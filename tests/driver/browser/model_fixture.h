@@ -28,8 +28,8 @@ inline constexpr std::uint32_t kBrowseDriver = 7;
 
 // The enabled controls, by short name in the dialog's order.
 inline std::string enabledControls(const kdx::BrowseModel &model) {
-    static const char *const names[] = {"channel", "resource", "subType", "address", "addressSpin",
-                                        "offset",  "offsetSpin", "bitBox", "bit",     "bitSpin"};
+    static const char *const names[] = {"channel", "resource",   "subType", "address", "addressSpin",
+                                        "offset",  "offsetSpin", "bitBox",  "bit",     "bitSpin"};
     std::string text;
     for (std::size_t i = 0; i < kdx::kBrowseControlCount; ++i) {
         if (model.enabled(static_cast<kdx::BrowseControl>(i))) {

@@ -126,8 +126,7 @@ std::pair<int, int> NativeDialog::sizeInDialogUnits() const {
 
 std::vector<std::string> NativeDialog::labels() const {
     std::vector<std::string> texts;
-    for (HWND child = GetWindow(asWindow(window_), GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(asWindow(window_), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (GetDlgCtrlID(child) == -1) {
             texts.push_back(windowText(child));
         }
@@ -137,7 +136,8 @@ std::vector<std::string> NativeDialog::labels() const {
 
 bool NativeDialog::select(int id, const std::string &entry) {
     HWND list = GetDlgItem(asWindow(window_), id);
-    const LRESULT at = SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
+    const LRESULT at =
+        SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
     if (at == CB_ERR) {
         return false;
     }

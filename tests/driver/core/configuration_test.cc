@@ -28,7 +28,8 @@ protected:
     // The lines of one channel's reading, without the frame around them.
     std::vector<std::string> channelLines(std::uint32_t number, int channel) {
         char begin[80], end[80];
-        std::snprintf(begin, sizeof begin, "KDXLMR%02u: *** Initialing parameters for Channel %03d ***", number, channel);
+        std::snprintf(begin, sizeof begin, "KDXLMR%02u: *** Initialing parameters for Channel %03d ***", number,
+                      channel);
         std::snprintf(end, sizeof end, "KDXLMR%02u: *** Initialing parameters for Channel %03d completed ***", number,
                       channel);
         const auto lines = logTextsOf(number);
@@ -111,10 +112,9 @@ TEST_F(DriverCoreConfiguration, FailValuesCountAsAbsentAndAreNamed) {
     HostDriver &host = start(32, "[Ch001]\nBaudRate=FAIL\nTimeout=300\nComment=FAIL\n");
     EXPECT_EQ(host.channel(1).setup.baudRate, 19200);
     EXPECT_EQ(host.channel(1).setup.timeout, 300);
-    EXPECT_THAT(channelLines(32, 1),
-                ElementsAre("KDXLMR32: Parameter 'BaudRate' not found in '.\\KDXLMR32.INT' file",
-                            "KDXLMR32: Timeout is set to 300",
-                            "KDXLMR32: Parameter 'Comment' not found in '.\\KDXLMR32.INT' file"));
+    EXPECT_THAT(channelLines(32, 1), ElementsAre("KDXLMR32: Parameter 'BaudRate' not found in '.\\KDXLMR32.INT' file",
+                                                 "KDXLMR32: Timeout is set to 300",
+                                                 "KDXLMR32: Parameter 'Comment' not found in '.\\KDXLMR32.INT' file"));
 }
 
 TEST_F(DriverCoreConfiguration, KeyNamesCompareWithCaseAndUnknownKeysAreSkipped) {
@@ -178,8 +178,8 @@ TEST_F(DriverCoreConfiguration, TheLaterOfTheTwoStationKeysWins) {
     EXPECT_EQ(host.channel(1).setup.olanStation, 9);
     EXPECT_EQ(host.channel(2).setup.olanStation, 5);
     EXPECT_EQ(host.channel(3).setup.olanStation, 70000 - 65536);
-    EXPECT_THAT(channelLines(36, 1), ElementsAre("KDXLMR36: OlanStation number is set to 5",
-                                                 "KDXLMR36: OlanStation number is set to 9"));
+    EXPECT_THAT(channelLines(36, 1),
+                ElementsAre("KDXLMR36: OlanStation number is set to 5", "KDXLMR36: OlanStation number is set to 9"));
 }
 
 TEST_F(DriverCoreConfiguration, NumbersAndTextsKeepToTheirFields) {
@@ -205,9 +205,9 @@ TEST_F(DriverCoreConfiguration, ValuesInQuotesReachTheRecordAndTheLogWithoutThem
     EXPECT_STREQ(host.channel(1).comment, "Pump house");
     EXPECT_STREQ(host.channel(1).setup.channel, " Olan ");
     EXPECT_STREQ(host.channel(1).setup.location, "\"Hall"); // a quote at one end only stays
-    EXPECT_THAT(channelLines(43, 1), ElementsAre("KDXLMR43: Channel commented as: Pump house",
-                                                 "KDXLMR43: Channel name is set to ' Olan '",
-                                                 "KDXLMR43: Location name set to '\"Hall'"));
+    EXPECT_THAT(channelLines(43, 1),
+                ElementsAre("KDXLMR43: Channel commented as: Pump house", "KDXLMR43: Channel name is set to ' Olan '",
+                            "KDXLMR43: Location name set to '\"Hall'"));
 }
 
 TEST_F(DriverCoreConfiguration, SwitchesLogOnlyWhenOn) {
@@ -220,17 +220,20 @@ TEST_F(DriverCoreConfiguration, EmptyReferenceGivesTheZeroCharacter) {
     HostDriver &host = start(39, "[Ch001]\nRef=\n");
     EXPECT_EQ(host.channel(1).referenceChar, '\0');
     // Logged as such: escaped, so that the rest of the line is not lost.
-    EXPECT_THAT(channelLines(39, 1), ElementsAre("KDXLMR39: '\\x00' will be used as reference character for channel 001"));
+    EXPECT_THAT(channelLines(39, 1),
+                ElementsAre("KDXLMR39: '\\x00' will be used as reference character for channel 001"));
 }
 
 TEST_F(DriverCoreConfiguration, ControlCharactersInValuesAreLoggedEscaped) {
     HostDriver &host = start(43, std::string("[Ch001]\nComment=a\rKDXLMR43: forged\x1b[31m\nChannel=\x7f\tx\nRef=\x01\n"
-                                             "PhoneNumber=1\x02") + std::string(1, '\0') + "2\n");
+                                             "PhoneNumber=1\x02") +
+                                     std::string(1, '\0') + "2\n");
     EXPECT_STREQ(host.channel(1).comment, "a\rKDXLMR43: forged\x1b[31m"); // stored as read
-    EXPECT_THAT(channelLines(43, 1), ElementsAre("KDXLMR43: Channel commented as: a\\rKDXLMR43: forged\\x1B[31m",
-                                                 "KDXLMR43: Channel name is set to '\\x7F\\tx'",
-                                                 "KDXLMR43: '\\x01' will be used as reference character for channel 001",
-                                                 "KDXLMR43: Phone number is set to 1\\x02"));
+    EXPECT_THAT(channelLines(43, 1),
+                ElementsAre("KDXLMR43: Channel commented as: a\\rKDXLMR43: forged\\x1B[31m",
+                            "KDXLMR43: Channel name is set to '\\x7F\\tx'",
+                            "KDXLMR43: '\\x01' will be used as reference character for channel 001",
+                            "KDXLMR43: Phone number is set to 1\\x02"));
 }
 
 TEST_F(DriverCoreConfiguration, AFileWithoutChannelSectionsSaysSo) {
@@ -270,9 +273,10 @@ TEST_F(DriverCoreConfiguration, GeneralOptionsCompareExactly) {
     EXPECT_EQ(upper.object().singleReferenceChar, 1);
     EXPECT_EQ(upper.object().longAddressing, 1);
     EXPECT_EQ(upper.context()->singleReferenceChar, 1);
-    EXPECT_THAT(logMatching(41, "ReadInitFile()"),
-                ElementsAre("KDXLMR41: ReadInitFile() Driver configured for single reference char for station addresses",
-                            "KDXLMR41: ReadInitFile() Driver configured for long addressing of plc resources"));
+    EXPECT_THAT(
+        logMatching(41, "ReadInitFile()"),
+        ElementsAre("KDXLMR41: ReadInitFile() Driver configured for single reference char for station addresses",
+                    "KDXLMR41: ReadInitFile() Driver configured for long addressing of plc resources"));
     EXPECT_STREQ(upper.object().libraryDirectory, binDir().c_str());
 }
 

@@ -60,9 +60,8 @@ TEST_F(DriverCoreDispatch, CommunicationCloseAndReopenOnlyLog) {
     EXPECT_EQ(host.send(KDX_CLOSE_COM), 0);
     EXPECT_EQ(host.send(KDX_REOPEN_COM), 0);
     EXPECT_EQ(host.send(KDX_COMMAND_15), 0);
-    EXPECT_THAT(tvxsim::logEntries(),
-                ElementsAre(tvxsim::LogLine{32, "KDXLMR12: Called CloseCom()"},
-                            tvxsim::LogLine{32, "KDXLMR12: Called ReOpenCom()"}));
+    EXPECT_THAT(tvxsim::logEntries(), ElementsAre(tvxsim::LogLine{32, "KDXLMR12: Called CloseCom()"},
+                                                  tvxsim::LogLine{32, "KDXLMR12: Called ReOpenCom()"}));
 }
 
 TEST_F(DriverCoreDispatch, WarmStartLogsOnlyForAChannelOfAStartedInstance) {

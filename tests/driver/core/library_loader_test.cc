@@ -17,18 +17,17 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using kdx::DriverContext;
 using kdxtest::controllers;
 using kdxtest::logTextsOf;
 using kdxtest::onFreshThread;
+using ::testing::ElementsAre;
 
 constexpr std::uint16_t kDriver = 41;
 
-const char kPlant[] =
-    "[Controller.Alpha]\nPort=TMX_COM\nDevice=1\nStation=1\n"
-    "[Controller.Beta]\nPort=TMX_COM\nDevice=1\nStation=2\n"
-    "[Controller.Gamma]\nPort=TMX_COM\nDevice=1\nStation=3\n";
+const char kPlant[] = "[Controller.Alpha]\nPort=TMX_COM\nDevice=1\nStation=1\n"
+                      "[Controller.Beta]\nPort=TMX_COM\nDevice=1\nStation=2\n"
+                      "[Controller.Gamma]\nPort=TMX_COM\nDevice=1\nStation=3\n";
 
 bool isLoaded(const std::string &path) { return platform::isLibraryLoaded(path); }
 
@@ -167,17 +166,18 @@ TEST_F(DriverCoreLibraryLoader, MissingFunctionsAreLoggedAndAnsweredWithOne) {
         const char *variant;
         std::vector<std::string> lines;
     } cases[] = {
-        {"missing-TmxConnectChannel", {"KDXLMR41: ConnectChannel() Failed to get TmxConnectChannel() address ",
-                                       "KDXLMR41: DisconnectChannel() 6 Failed. TMX Error: Port not open.",
-                                       "KDXLMR41: Shutdown() Unload Vekt Driver",
-                                       "KDXLMR41: Shutdown() Closing Vekt Interface"}},
+        {"missing-TmxConnectChannel",
+         {"KDXLMR41: ConnectChannel() Failed to get TmxConnectChannel() address ",
+          "KDXLMR41: DisconnectChannel() 6 Failed. TMX Error: Port not open.",
+          "KDXLMR41: Shutdown() Unload Vekt Driver", "KDXLMR41: Shutdown() Closing Vekt Interface"}},
         {"missing-TmxDisconnectChannel",
          {"KDXLMR41: DisconnectChannel() Failed to get TmxDisconnectChannel() address ",
           "KDXLMR41: Shutdown() Unload Vekt Driver", "KDXLMR41: Shutdown() Closing Vekt Interface"}},
-        {"missing-TmxComUnloadDrv", {"KDXLMR41: Shutdown() Failed to get TmxComUnloadDrv() address",
-                                     "KDXLMR41: Shutdown() Closing Vekt Interface"}},
-        {"missing-TmxExitInterface", {"KDXLMR41: Shutdown() Unload Vekt Driver",
-                                      "KDXLMR41: Shutdown() Failed to get TmxExitInterface() address"}},
+        {"missing-TmxComUnloadDrv",
+         {"KDXLMR41: Shutdown() Failed to get TmxComUnloadDrv() address",
+          "KDXLMR41: Shutdown() Closing Vekt Interface"}},
+        {"missing-TmxExitInterface",
+         {"KDXLMR41: Shutdown() Unload Vekt Driver", "KDXLMR41: Shutdown() Failed to get TmxExitInterface() address"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.variant);

@@ -36,8 +36,7 @@ TEST(DriverCoreLibrarySearch, BareNamesFindThePairBesideThePlugin) {
     const std::string bin = kdxtest::binDir();
     // The suite's own block for VektCom's machine-wide single-load guard.
     platform::setEnvironmentVariable(vektcom::kMemoryMapNameVariable,
-                                     "VektComDriverTests-" + std::to_string(std::hash<std::string>{}(bin)),
-                                     false);
+                                     "VektComDriverTests-" + std::to_string(std::hash<std::string>{}(bin)), false);
     ASSERT_FALSE(platform::isLibraryLoaded("VektDll.Dll"));
 
     const std::string pattern = platform::createUniqueDirectory("kdx_search_");

@@ -47,8 +47,8 @@ TEST_F(DriverCoreLibrarySelection, TheFilesDirectoryWinsOverTheRegistry) {
     HostDriver &host = driver(50);
     ASSERT_EQ(start(host, "VEKT=" + variantDir("version-0.4.0") + "\n"), 0);
     EXPECT_EQ(reportedVersion(50), "0.4.000");
-    EXPECT_THAT(logTextsOf(50), Contains("KDXLMR50: Driver will use VektDll libraries from " +
-                                         variantDir("version-0.4.0")));
+    EXPECT_THAT(logTextsOf(50),
+                Contains("KDXLMR50: Driver will use VektDll libraries from " + variantDir("version-0.4.0")));
     EXPECT_THAT(logMatching(50, "QW7"), ::testing::IsEmpty());
     EXPECT_STREQ(host.context()->libraryDirectory, variantDir("version-0.4.0").c_str());
     ASSERT_EQ(host.end(), 0);
@@ -61,9 +61,9 @@ TEST_F(DriverCoreLibrarySelection, RegistryVersion14ComesBefore13) {
     HostDriver &host = driver(51);
     ASSERT_EQ(start(host, ""), 0);
     EXPECT_EQ(reportedVersion(51), "1.4.000");
-    EXPECT_THAT(logTextsOf(51),
-                IsSupersetOf(std::vector<std::string>{"KDXLMR51: QW7 >= 1.3.100 found in " + variantDir("version-1.4.0"),
-                                                      "KDXLMR51: Using VektDll libraries from that directory"}));
+    EXPECT_THAT(logTextsOf(51), IsSupersetOf(std::vector<std::string>{
+                                    "KDXLMR51: QW7 >= 1.3.100 found in " + variantDir("version-1.4.0"),
+                                    "KDXLMR51: Using VektDll libraries from that directory"}));
 }
 
 TEST_F(DriverCoreLibrarySelection, RegistryVersion13WhenAlone) {
@@ -78,7 +78,7 @@ TEST_F(DriverCoreLibrarySelection, WithoutDirectoryTheSystemSearchFindsTheLibrar
     HostDriver &host = driver(53);
     ASSERT_EQ(start(host, "VEKT=\n"), 0); // empty counts as none
     EXPECT_THAT(logTextsOf(53), IsSupersetOf(std::vector<std::string>{"KDXLMR53: QW7 >= 1.3.100 not found",
-                                                                       "KDXLMR53: Using default VektDll directory"}));
+                                                                      "KDXLMR53: Using default VektDll directory"}));
     EXPECT_EQ(host.context()->libraryDirectory[0], '\0');
     // The same library the tests control: it was initialised by this start.
     EXPECT_TRUE(controllers().initialised());
@@ -114,7 +114,8 @@ struct VersionCase {
     bool accepted;
 };
 
-class DriverCoreLibraryVersions : public DriverCoreLibrarySelection, public ::testing::WithParamInterface<VersionCase> {};
+class DriverCoreLibraryVersions : public DriverCoreLibrarySelection,
+                                  public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(DriverCoreLibraryVersions, MinorThreeNeedsPatch100AndTheMajorIsNotExamined) {
     const VersionCase &c = GetParam();
@@ -147,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, DriverCoreLibraryVersions,
                                            VersionCase{"version-0.4.0", "0.4.000", true}),
                          [](const auto &info) {
                              std::string name = info.param.variant;
-                             for (char &c : name) if (c == '.' || c == '-') c = '_';
+                             for (char &c : name)
+                                 if (c == '.' || c == '-') c = '_';
                              return name;
                          });
 
@@ -156,7 +158,8 @@ struct FailureCase {
     const char *line;
 };
 
-class DriverCoreInitializeFailures : public DriverCoreLibrarySelection, public ::testing::WithParamInterface<FailureCase> {};
+class DriverCoreInitializeFailures : public DriverCoreLibrarySelection,
+                                     public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DriverCoreInitializeFailures, EachStepNamesItsFailureAndTheStartReleasesEverything) {
     const FailureCase &c = GetParam();
@@ -196,19 +199,18 @@ TEST_P(DriverCoreInitializeFailures, EachStepNamesItsFailureAndTheStartReleasesE
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, DriverCoreInitializeFailures,
-    ::testing::Values(FailureCase{"empty", "KDXLMR61: Initialize() Failed to load VektDll.dll"},
-                      FailureCase{"no-VektUsr", "KDXLMR61: Initialize() Failed to load VektUsr.dll"},
-                      FailureCase{"missing-TmxMessage", "KDXLMR61: Initialize() Failed to get TmxMessage() address "},
-                      FailureCase{"missing-TmxDllVersion",
-                                  "KDXLMR61: Initialize() Failed to get TmxDllVersion() address "},
-                      FailureCase{"missing-TmxInitInterface",
-                                  "KDXLMR61: Initialize() Failed to get TmxInitInterface() address "},
-                      FailureCase{"init-fails", "KDXLMR61: Initialize() TmxInitInterface() Failed"},
-                      FailureCase{"missing-TmxDrvVersion",
-                                  "KDXLMR61: Initialize() Failed to get TmxDrvVersion() address "}),
+    ::testing::Values(
+        FailureCase{"empty", "KDXLMR61: Initialize() Failed to load VektDll.dll"},
+        FailureCase{"no-VektUsr", "KDXLMR61: Initialize() Failed to load VektUsr.dll"},
+        FailureCase{"missing-TmxMessage", "KDXLMR61: Initialize() Failed to get TmxMessage() address "},
+        FailureCase{"missing-TmxDllVersion", "KDXLMR61: Initialize() Failed to get TmxDllVersion() address "},
+        FailureCase{"missing-TmxInitInterface", "KDXLMR61: Initialize() Failed to get TmxInitInterface() address "},
+        FailureCase{"init-fails", "KDXLMR61: Initialize() TmxInitInterface() Failed"},
+        FailureCase{"missing-TmxDrvVersion", "KDXLMR61: Initialize() Failed to get TmxDrvVersion() address "}),
     [](const auto &info) {
         std::string name = info.param.variant;
-        for (char &c : name) if (c == '-') c = '_';
+        for (char &c : name)
+            if (c == '-') c = '_';
         return name;
     });
 

@@ -70,10 +70,9 @@ TEST_F(DriverCoreLifecycle, ColdStartWithOtherComOnGoesOnWithoutTheFile) {
     EXPECT_EQ(host.object().clientId, *client);
     EXPECT_EQ(host.context()->clientId, *client);
     EXPECT_EQ(host.context()->driverNumber, 7);
-    EXPECT_THAT(logTextsOf(7),
-                ::testing::IsSupersetOf(std::vector<std::string>{"KDXLMR07: Initialization file '.\\KDXLMR07.INT' not found!",
-                                         "KDXLMR07: QW7 >= 1.3.100 not found",
-                                         "KDXLMR07: Using default VektDll directory"}));
+    EXPECT_THAT(logTextsOf(7), ::testing::IsSupersetOf(std::vector<std::string>{
+                                   "KDXLMR07: Initialization file '.\\KDXLMR07.INT' not found!",
+                                   "KDXLMR07: QW7 >= 1.3.100 not found", "KDXLMR07: Using default VektDll directory"}));
     const auto started = tvxsim::logLines(64);
     ASSERT_FALSE(started.empty());
     EXPECT_THAT(started[0], MatchesFullRegex("KDXLMR07: _beginthread\\(\\); rc = [1-9][0-9]*, errno = 0"));

@@ -168,9 +168,8 @@ TEST(DriverCoreLibraryVersion, SplitAndRule) {
         int major, minor, patch;
         bool accepted;
     } cases[] = {
-        {1003099, 1, 3, 99, false}, {1003100, 1, 3, 100, true}, {1004000, 1, 4, 0, true},
-        {2000005, 2, 0, 5, false},  {4000, 0, 4, 0, true},      {3002999, 3, 2, 999, false},
-        {0, 0, 0, 0, false},
+        {1003099, 1, 3, 99, false}, {1003100, 1, 3, 100, true},  {1004000, 1, 4, 0, true}, {2000005, 2, 0, 5, false},
+        {4000, 0, 4, 0, true},      {3002999, 3, 2, 999, false}, {0, 0, 0, 0, false},
     };
     for (const Case &c : cases) {
         const kdx::LibraryVersion v = kdx::splitVersion(c.packed);

@@ -35,11 +35,14 @@ protected:
                                          false);
         directory_ = platform::createUniqueDirectory("kdx_nokernel_");
         ASSERT_FALSE(directory_.empty());
-        fs::copy_file(binDir() + "/kdxwnlmr" + platform::kModuleSuffix, directory_ + "/kdxwnlmr" + platform::kModuleSuffix);
+        fs::copy_file(binDir() + "/kdxwnlmr" + platform::kModuleSuffix,
+                      directory_ + "/kdxwnlmr" + platform::kModuleSuffix);
         previous_ = platform::currentDirectory();
         ASSERT_TRUE(platform::setCurrentDirectory(directory_));
         // Loaded on a thread of its own, as in the other suites.
-        std::thread([&] { library_ = platform::loadLibrary(directory_ + "/kdxwnlmr" + platform::kModuleSuffix); }).join();
+        std::thread([&] {
+            library_ = platform::loadLibrary(directory_ + "/kdxwnlmr" + platform::kModuleSuffix);
+        }).join();
         ASSERT_NE(library_, nullptr) << platform::lastLoadError();
         entry_ = platform::findFunction<KdxMainFunction>(library_, "KdxMain");
         ASSERT_NE(entry_, nullptr);

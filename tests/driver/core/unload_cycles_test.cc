@@ -131,7 +131,9 @@ TEST_F(DriverCoreUnloadCycles, FiveHundredCyclesLeaveNothingBehind) {
         ASSERT_NO_FATAL_FAILURE(loadAndUnload());
     }
     const platform::ProcessUsage afterLoads = platform::processUsage();
-    const auto perLoad = [](std::size_t before, std::size_t after) { return after > before ? (after - before) / kLoads : 0; };
+    const auto perLoad = [](std::size_t before, std::size_t after) {
+        return after > before ? (after - before) / kLoads : 0;
+    };
     const std::size_t handlesPerLoad = perLoad(beforeLoads.handles, afterLoads.handles);
     const std::size_t heapPerLoad = perLoad(beforeLoads.heapBytes, afterLoads.heapBytes);
 

@@ -46,10 +46,10 @@ TEST_F(DriverCoreUnload, TheCodeGoesOnlyAfterTheShutdownThreads) {
     EXPECT_EQ(TvxSimWaitingThreads(firstClient), -1);
     const auto lines = logTexts();
     ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
-    EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-                ::testing::UnorderedElementsAre("KDXLMR70: TvxRmClient(), rc=0", "KDXLMR70: Ended WaitTvxKrnShutdownThread",
-                                                "KDXLMR71: TvxRmClient(), rc=0",
-                                                "KDXLMR71: Ended WaitTvxKrnShutdownThread"));
+    EXPECT_THAT(
+        std::vector<std::string>(lines.begin(), lines.begin() + 4),
+        ::testing::UnorderedElementsAre("KDXLMR70: TvxRmClient(), rc=0", "KDXLMR70: Ended WaitTvxKrnShutdownThread",
+                                        "KDXLMR71: TvxRmClient(), rc=0", "KDXLMR71: Ended WaitTvxKrnShutdownThread"));
     EXPECT_EQ(lines.back(), "KDXLMR: CTvxDrv::~CTvxDrv()");
 
     // Loaded again, the plug-in's own driver object is constructed again.

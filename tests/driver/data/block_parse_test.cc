@@ -54,9 +54,12 @@ TEST_F(DataPathBlockParse, SizeLimitsByResource) {
         {"001D0000", KDX_TYPE_UNSIGNED32, 2, 1, {"BlockParse() failed Tag '001D0000'. block size must be 1"}},
         {"001D0000", KDX_TYPE_UNSIGNED32, 0, 1, {"BlockParse() failed Tag '001D0000'. block size must be 1"}},
         {"001B001000000", KDX_TYPE_UNSIGNED32, 16384, 0, {}},
-        {"001B001000000", KDX_TYPE_UNSIGNED32, 16385, 1,
+        {"001B001000000",
+         KDX_TYPE_UNSIGNED32,
+         16385,
+         1,
          {"BlockParse() failed Tag '001B001000000'. DB block size must be <= 16384"}},
-        {"001R0100", KDX_TYPE_SIGNED32, 0, 0, {}},  // signed comparisons: zero and negative pass
+        {"001R0100", KDX_TYPE_SIGNED32, 0, 0, {}}, // signed comparisons: zero and negative pass
         {"001R0100", KDX_TYPE_SIGNED32, -5, 0, {}},
     };
     for (const BlockCase &row : cases) {
@@ -67,9 +70,15 @@ TEST_F(DataPathBlockParse, SizeLimitsByResource) {
 
 TEST_F(DataPathBlockParse, BitSpecialStatusAndModemTagsFormNoBlock) {
     const std::vector<BlockCase> cases = {
-        {"001R010005", KDX_TYPE_SIGNED32, 2, 1,
+        {"001R010005",
+         KDX_TYPE_SIGNED32,
+         2,
+         1,
          {"BlockParse() failed Tag '001R010005'. Special digital tags not allowed as block"}},
-        {"001B00100000105", KDX_TYPE_DIGITAL, 1, 1,
+        {"001B00100000105",
+         KDX_TYPE_DIGITAL,
+         1,
+         1,
          {"BlockParse() failed Tag '001B00100000105'. Special digital tags not allowed as block"}},
         {"001S0001", KDX_TYPE_UNSIGNED16, 1, 1, {"BlockParse() failed Tag '001S0001'. No blocks allowed"}},
         {"002MCONNECT", KDX_TYPE_UNSIGNED16, 1, 1, {"BlockParse() failed Tag '002MCONNECT'. No blocks allowed"}},

@@ -120,9 +120,9 @@ TEST_F(DataPathBlockRead, FloatsAreConvertedFromFfp) {
 
 TEST_F(DataPathBlockRead, BcdRegistersAreDecoded) {
     // Bytes 21 03 00 80, 99 99 99 00 and a half above nine (0x0A in the lowest digit).
-    ASSERT_EQ(controllers().writeValues(kPress, 'R', 20,
-                                        {static_cast<std::int32_t>(0x80000321u), 0x00999999, 0x0000001A}),
-              TMXSIM_OK);
+    ASSERT_EQ(
+        controllers().writeValues(kPress, 'R', 20, {static_cast<std::int32_t>(0x80000321u), 0x00999999, 0x0000001A}),
+        TMXSIM_OK);
     Values values;
     ASSERT_EQ(read(tag("001Z0020", KDX_TYPE_SIGNED32), values, 3), 0);
     EXPECT_EQ(values.i32(0), -321);
@@ -185,7 +185,8 @@ TEST_F(DataPathBlockRead, CpuStatusFromTheChannelItsTextNames) {
     host_->channel(1).defined = 0;
     tvxsim::clearLog();
     EXPECT_EQ(read(status, values), 1);
-    EXPECT_THAT(lines(), ElementsAre("KDXLMR01: DoBlockRead() failed Tag '001S0002' channel '1' not defined via init file"));
+    EXPECT_THAT(lines(),
+                ElementsAre("KDXLMR01: DoBlockRead() failed Tag '001S0002' channel '1' not defined via init file"));
 }
 
 TEST_F(DataPathBlockRead, CpuStatusLinesInReferenceMode) {
@@ -238,7 +239,8 @@ TEST_F(DataPathBlockRead, RefusedTags) {
         {"002MACKFLAG", KDX_TYPE_UNSIGNED16, "DoBlockRead() Tag '002MACKFLAG' should not be sampled"},
         {"002MTIMESTAMP12", KDX_TYPE_UNSIGNED16, "DoBlockRead() Tag '002MTIMESTAMP12' should not be sampled"},
         {"001XS0001", KDX_TYPE_SIGNED32, "DoBlockRead() Error, time-stamps status gate '001XS0001' should not be read"},
-        {"001XCLOCK", KDX_TYPE_SIGNED32, "DoBlockRead() Error, time-stamps clock sync gate '001XCLOCK' should not be read"},
+        {"001XCLOCK", KDX_TYPE_SIGNED32,
+         "DoBlockRead() Error, time-stamps clock sync gate '001XCLOCK' should not be read"},
     };
     connectChannelOne();
     for (const Refusal &row : cases) {
@@ -247,8 +249,9 @@ TEST_F(DataPathBlockRead, RefusedTags) {
         tvxsim::clearLog();
         Values values;
         EXPECT_EQ(read(refused, values), 1);
-        EXPECT_THAT(lines(), ElementsAre(std::string("KDXLMR01: ") + row.line,
-                                         "KDXLMR01: DoBlockRead() failed Tag '" + std::string(row.address) + "' rc: 1"));
+        EXPECT_THAT(lines(),
+                    ElementsAre(std::string("KDXLMR01: ") + row.line,
+                                "KDXLMR01: DoBlockRead() failed Tag '" + std::string(row.address) + "' rc: 1"));
     }
     // A modem tag with a sub-letter the parser never gives, and a letter outside the table.
     HostTag forged{"002MQ", KDX_TYPE_UNSIGNED16, {2, 'M' + 'Q' * 256, 2, -1, 32}};

@@ -107,7 +107,7 @@ TEST_F(DataPathBlockWrite, FloatsAreConvertedToFfpInOneCall) {
 TEST_F(DataPathBlockWrite, FloatOutOfRangeIsWrittenAsTheLibraryConvertedIt) {
     connectChannelOne();
     Values values;
-    values.setF32(0, 3.0e38f); // above the controller's largest value
+    values.setF32(0, 3.0e38f);  // above the controller's largest value
     values.setF32(4, 1.0e-30f); // below its smallest
     ASSERT_EQ(write(tag("001E0040", KDX_TYPE_FLOAT), values, 2), 0);
     EXPECT_EQ(controllers().readValues(kPress, 'R', 40, 2),
@@ -173,7 +173,6 @@ TEST_F(DataPathBlockWrite, WholeClockWithoutReadingSingleFieldWithRead) {
     EXPECT_EQ(now->year, 30);
     EXPECT_EQ(now->month, 2);
     EXPECT_EQ(now->day, 15);
-
 }
 
 TEST_F(DataPathBlockWrite, ClockBlockPastTheEighthFieldWritesTheFieldsThatExist) {
@@ -209,7 +208,8 @@ TEST_F(DataPathBlockWrite, FailedReadBeforeWriteWritesNothing) {
          "DoBlocWrite() failed Tag '001R010005' ReadBeforeWrite() failed"},
         {"001K0005", "TmxRdClock", "ReadClock() Failed. Tag '001K0005' Retry 1 TMX Error: NAK response.",
          "DoBlocWrite() failed Tag '001K0005' ReadBeforeWrite() failed"},
-        {"001B00100000105", "TmxRdDBItem", "ReadDBItem() Failed. Tag '001B00100000105' Retry 1 TMX Error: NAK response.",
+        {"001B00100000105", "TmxRdDBItem",
+         "ReadDBItem() Failed. Tag '001B00100000105' Retry 1 TMX Error: NAK response.",
          "DoBlockWrite() failed Tag '001B00100000105' ReadBeforeWrite() failed"},
     };
     for (const Case &row : cases) {
@@ -220,8 +220,8 @@ TEST_F(DataPathBlockWrite, FailedReadBeforeWriteWritesNothing) {
         Values values;
         values.setU16(2, 1);
         EXPECT_EQ(write(partial, values), 1);
-        EXPECT_THAT(lines(), ElementsAre(std::string("KDXLMR01: ") + row.failedLine,
-                                         std::string("KDXLMR01: ") + row.refusal));
+        EXPECT_THAT(lines(),
+                    ElementsAre(std::string("KDXLMR01: ") + row.failedLine, std::string("KDXLMR01: ") + row.refusal));
         EXPECT_THAT(calls(), ElementsAre(row.readFunction));
     }
 }
@@ -246,15 +246,21 @@ TEST_F(DataPathBlockWrite, RefusedResourcesWriteNothing) {
     };
     const Refusal cases[] = {
         {"001S0001", KDX_TYPE_UNSIGNED16, {"DoBlockWrite() failed. No write allowed to tag '001S0001'"}, 32},
-        {"001D0000", KDX_TYPE_SIGNED32,
-         {"DoBlockWrite() failed. No write allowed to tag '001D0000'", "DoBlockWrite() failed Tag '001D0000' rc 1"}, 32},
-        {"001I0001", KDX_TYPE_DIGITAL,
-         {"DoBlockWrite() failed. No write allowed to tag '001I0001'", "DoBlockWrite() failed Tag '001I0001' rc 1"}, 32},
-        {"001XR0010", KDX_TYPE_SIGNED32,
+        {"001D0000",
+         KDX_TYPE_SIGNED32,
+         {"DoBlockWrite() failed. No write allowed to tag '001D0000'", "DoBlockWrite() failed Tag '001D0000' rc 1"},
+         32},
+        {"001I0001",
+         KDX_TYPE_DIGITAL,
+         {"DoBlockWrite() failed. No write allowed to tag '001I0001'", "DoBlockWrite() failed Tag '001I0001' rc 1"},
+         32},
+        {"001XR0010",
+         KDX_TYPE_SIGNED32,
          {"DoBlockWrite() Error, time-stamps gates should not be written, '001XR0010'",
           "DoBlockWrite() failed Tag '001XR0010' rc 1"},
          64},
-        {"001XS0010", KDX_TYPE_SIGNED32,
+        {"001XS0010",
+         KDX_TYPE_SIGNED32,
          {"DoBlockWrite() Error, time-stamps gates should not be written, '001XS0010'",
           "DoBlockWrite() failed Tag '001XS0010' rc 1"},
          64},

@@ -43,11 +43,11 @@ struct BrowseCase {
 TEST_F(DataBrowseParser, SameGrammarWithoutLengthTypeOrModemTests) {
     const BrowseCase cases[] = {
         {"001R0100", true, nullptr},
-        {"001R010000000", true, nullptr},  // no length test
-        {"001MCONNECT", true, nullptr},    // no modem test
-        {"001B0010", true, nullptr},       // a data block of another length is not read on
+        {"001R010000000", true, nullptr}, // no length test
+        {"001MCONNECT", true, nullptr},   // no modem test
+        {"001B0010", true, nullptr},      // a data block of another length is not read on
         {"001XCLOCK", true, nullptr},
-        {" 01R0100", true, nullptr},       // the channel is a number, not three digits
+        {" 01R0100", true, nullptr}, // the channel is a number, not three digits
         {"001RABCD", false, "ParseAddressForBrowseAddr() failed Tag '001RABCD' illegal gate address (zzzz)"},
         {"ABC", false, "ParseAddressForBrowseAddr() failed Tag 'ABC' invalid station address"},
         {"300R0001", false, "ParseAddressForBrowseAddr() failed Tag '300R0001' station address exceeds '255'"},
@@ -55,7 +55,8 @@ TEST_F(DataBrowseParser, SameGrammarWithoutLengthTypeOrModemTests) {
         {"001Q0001", false, "ParseAddressForBrowseAddr() failed Tag '001Q0001' invaild memory. type"},
         {"001R010032", false, "ParseBitNoFieldForBrowseAddr() failed Tag '001R010032' Invalid bit number (32)"},
         {"001K0008", false, "ParseAddressForBrowseAddr() failed Tag '001K0008' index of time gate must be <= 7"},
-        {"001S0007", false, "ParseAddressForBrowseAddr() failed Tag '001S0007' CPU no. status tag address must be <= 6"},
+        {"001S0007", false,
+         "ParseAddressForBrowseAddr() failed Tag '001S0007' CPU no. status tag address must be <= 6"},
         {"001B399900384", false, "ParseAddressForBrowseAddr() failed Tag '001B399900384' DB dword offset out of range"},
         {"001XCLOCKX", false, "ParseAddressForBrowseAddr() failed illegal clock sync Tag '001XCLOCKX'"},
         {"001MTIMESTAMP9000", false,
@@ -80,8 +81,10 @@ TEST_F(DataBrowseParser, ReferenceModeAndTheBitStepOnItsOwn) {
     EXPECT_FALSE(kdx::ParseAddressForBrowseAddr(browser_, "QR0001"));
     EXPECT_TRUE(kdx::ParseBitNoFieldForBrowseAddr(browser_, "AR000131"));
     EXPECT_FALSE(kdx::ParseBitNoFieldForBrowseAddr(browser_, "AR0001-1"));
-    EXPECT_THAT(lines(), ElementsAre("KDXLMR07: ParseAddressForBrowseAddr() failed Tag 'QR0001', Reference char 'Q' not found",
-                                     "KDXLMR07: ParseBitNoFieldForBrowseAddr() failed Tag 'AR0001-1' Invalid bit number (65535)"));
+    EXPECT_THAT(
+        lines(),
+        ElementsAre("KDXLMR07: ParseAddressForBrowseAddr() failed Tag 'QR0001', Reference char 'Q' not found",
+                    "KDXLMR07: ParseBitNoFieldForBrowseAddr() failed Tag 'AR0001-1' Invalid bit number (65535)"));
     // Without a context no channel is defined.
     browser_.context = nullptr;
     browser_.singleReferenceChar = 0;
@@ -124,7 +127,8 @@ TEST_F(DataAccess, StatusRegisterFindsItsChannelInTheText) {
     context_->singleReferenceChar = 1;
     tvxsim::clearLog();
     EXPECT_EQ(kdx::ReadStatusRegister(*context_, record("QS0001", 257, 1), &status), 1);
-    EXPECT_THAT(lines(), ElementsAre("KDXLMR07: ReadStatusRegister() failed Tag 'QS0001' Reference char 'Q' not found"));
+    EXPECT_THAT(lines(),
+                ElementsAre("KDXLMR07: ReadStatusRegister() failed Tag 'QS0001' Reference char 'Q' not found"));
 
     // A failed read gives its class and no "Failed." line.
     context_->singleReferenceChar = 0;
@@ -177,9 +181,9 @@ TEST_F(DataAccess, ClassesOfCodesByTheTable) {
         bool defaultLine;
     };
     const ClassCase cases[] = {
-        {0, 0, false},  {3, 1, false},  {5, 2, false},  {19, 1, false},  {37, 2, false}, {44, 2, false},
-        {64, 2, false}, {69, 1, true},  {70, 1, true},  {32, 1, true},   {33, 1, true},  {53, 1, true},
-        {66, 1, true},  {1000, 1, true}, {-35, 1, true},
+        {0, 0, false},  {3, 1, false},  {5, 2, false}, {19, 1, false},  {37, 2, false},
+        {44, 2, false}, {64, 2, false}, {69, 1, true}, {70, 1, true},   {32, 1, true},
+        {33, 1, true},  {53, 1, true},  {66, 1, true}, {1000, 1, true}, {-35, 1, true},
     };
     for (const ClassCase &row : cases) {
         SCOPED_TRACE(row.status);

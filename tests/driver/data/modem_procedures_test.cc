@@ -16,9 +16,9 @@
 namespace kdxtest {
 namespace {
 
+using kdx::ModemThreadRecord;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using kdx::ModemThreadRecord;
 
 // Notes the modem state of one channel at the moment each log line is written.
 class StateProbe {
@@ -102,10 +102,11 @@ TEST_F(DataModemProcedures, DialWithSamplingPassesThroughFiveToSeven) {
 TEST_F(DataModemProcedures, FailedDialLeavesTheChannelIdle) {
     ASSERT_EQ(controllers().injectStatus("TmxConnectChannel", TMX_NOCONNECT), TMXSIM_OK);
     kdx::ConnectThread(record(2, 1));
-    EXPECT_THAT(lines(),
-                ElementsAre("KDXLMR07: ConnectThread() Started", "KDXLMR07: ConnectThread() Connecting...",
-                            "KDXLMR07: ConnectChannel() 2 Failed. TMX Error: Can't connect to Olan station.",
-                            "KDXLMR07: ConnectThread() Connecting ERROR: the communication library refused the connection"));
+    EXPECT_THAT(
+        lines(),
+        ElementsAre("KDXLMR07: ConnectThread() Started", "KDXLMR07: ConnectThread() Connecting...",
+                    "KDXLMR07: ConnectChannel() 2 Failed. TMX Error: Can't connect to Olan station.",
+                    "KDXLMR07: ConnectThread() Connecting ERROR: the communication library refused the connection"));
     EXPECT_EQ(state(2), kdx::MODEM_IDLE);
     EXPECT_FALSE(kdx::isConnected(channel(2)));
 }
@@ -166,8 +167,9 @@ TEST_F(DataModemProcedures, HangUpWithoutSamplingGoesStraightToTen) {
     dial();
     StateProbe probe(channel(2));
     kdx::DisonnectThread(record(2, 0));
-    EXPECT_THAT(lines(), ElementsAre("KDXLMR07: DisonnectThread() Started", "KDXLMR07: DisonnectThread() Disonnecting...",
-                                     "KDXLMR07: DisonnectThread() Disonnected [OK]"));
+    EXPECT_THAT(lines(),
+                ElementsAre("KDXLMR07: DisonnectThread() Started", "KDXLMR07: DisonnectThread() Disonnecting...",
+                            "KDXLMR07: DisonnectThread() Disonnected [OK]"));
     EXPECT_THAT(probe.at("KDXLMR07: DisonnectThread() Disonnecting..."), ElementsAre(kdx::MODEM_DISCONNECTING));
     EXPECT_EQ(state(2), kdx::MODEM_IDLE);
     EXPECT_EQ(tvxsim::gateFlag(level), 0u);
@@ -178,10 +180,11 @@ TEST_F(DataModemProcedures, RefusedHangUpStaysConnectedInNineAndCanBeRetried) {
     ASSERT_EQ(controllers().injectStatus("TmxDisconnectChannel", TMX_NORESP), TMXSIM_OK);
     StateProbe probe(channel(2));
     kdx::DisonnectThread(record(2, 0));
-    EXPECT_THAT(lines(),
-                ElementsAre("KDXLMR07: DisonnectThread() Started", "KDXLMR07: DisonnectThread() Disonnecting...",
-                            "KDXLMR07: DisconnectChannel() 2 Failed. TMX Error: No response.",
-                            "KDXLMR07: DisonnectThread() Disconnecting ERROR: the communication library refused the hang-up"));
+    EXPECT_THAT(
+        lines(),
+        ElementsAre("KDXLMR07: DisonnectThread() Started", "KDXLMR07: DisonnectThread() Disonnecting...",
+                    "KDXLMR07: DisconnectChannel() 2 Failed. TMX Error: No response.",
+                    "KDXLMR07: DisonnectThread() Disconnecting ERROR: the communication library refused the hang-up"));
     EXPECT_THAT(probe.at("KDXLMR07: DisconnectChannel() 2 Failed. TMX Error: No response."),
                 ElementsAre(kdx::MODEM_DISCONNECTING));
     EXPECT_EQ(state(2), kdx::MODEM_STOPPING);
@@ -290,11 +293,10 @@ protected:
 
 TEST_F(DataModemWithoutConnectFunctions, DialSaysTheFunctionIsMissing) {
     kdx::ConnectThread(record(2, 0));
-    EXPECT_THAT(lines(),
-                ElementsAre("KDXLMR07: ConnectThread() Started", "KDXLMR07: ConnectThread() Connecting...",
-                            "KDXLMR07: ConnectChannel() Failed to get TmxConnectChannel() address ",
-                            "KDXLMR07: ConnectThread() Connecting ERROR: TmxConnectChannel() not found in the "
-                            "communication library"));
+    EXPECT_THAT(lines(), ElementsAre("KDXLMR07: ConnectThread() Started", "KDXLMR07: ConnectThread() Connecting...",
+                                     "KDXLMR07: ConnectChannel() Failed to get TmxConnectChannel() address ",
+                                     "KDXLMR07: ConnectThread() Connecting ERROR: TmxConnectChannel() not found in the "
+                                     "communication library"));
     EXPECT_EQ(state(2), kdx::MODEM_IDLE);
 }
 

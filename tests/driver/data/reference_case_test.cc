@@ -16,9 +16,8 @@ namespace {
 constexpr char kReferenceSet[] = "0123456789abcdefghijklmnopqrstuwxyzABCDEFGHIJKLMNOPQRSTUWXYZ";
 
 // Channel n is station 100 + n; only the channels with 'a' and 'A' have a controller.
-constexpr char kCasePlant[] =
-    "[Controller.Eleventh]\nPort=TMX_COM\nDevice=1\nStation=110\n"
-    "[Controller.ThirtySixth]\nPort=TMX_COM\nDevice=1\nStation=135\n";
+constexpr char kCasePlant[] = "[Controller.Eleventh]\nPort=TMX_COM\nDevice=1\nStation=110\n"
+                              "[Controller.ThirtySixth]\nPort=TMX_COM\nDevice=1\nStation=135\n";
 
 // Channels 000 to count - 1, each section with every key in the order the configurator saves.
 std::string configuratorChannels(int count) {

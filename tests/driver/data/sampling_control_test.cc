@@ -65,14 +65,15 @@ TEST_F(DataSamplingControl, GatesThatNameNoUsableChannelAreReportedAndSkipped) {
     const std::uint32_t level = ours("Level", "002R0001");
     kdx::EnableSampling(*context_, 2);
     kdx::DisableSampling(*context_, 2);
-    EXPECT_THAT(lines(), ElementsAre("KDXLMR07: EnableSampling() enable sampling of gates",
-                                     "KDXLMR07: EnableSampling() failed Tag '300R0001' station address exceeds '255'",
-                                     "KDXLMR07: EnableSampling() failed Tag 'ABC' invalid statin address",
-                                     "KDXLMR07: EnableSampling() failed Tag '009R0001' station '9' not defined via init file",
-                                     "KDXLMR07: DisableSampling() disable sampling of gates",
-                                     "KDXLMR07: DisableSampling() failed Tag '300R0001' station address exceeds '255'",
-                                     "KDXLMR07: DisableSampling() failed Tag 'ABC' invalid statin address",
-                                     "KDXLMR07: DisableSampling() failed Tag '009R0001' station '9' not defined via init file"));
+    EXPECT_THAT(lines(),
+                ElementsAre("KDXLMR07: EnableSampling() enable sampling of gates",
+                            "KDXLMR07: EnableSampling() failed Tag '300R0001' station address exceeds '255'",
+                            "KDXLMR07: EnableSampling() failed Tag 'ABC' invalid statin address",
+                            "KDXLMR07: EnableSampling() failed Tag '009R0001' station '9' not defined via init file",
+                            "KDXLMR07: DisableSampling() disable sampling of gates",
+                            "KDXLMR07: DisableSampling() failed Tag '300R0001' station address exceeds '255'",
+                            "KDXLMR07: DisableSampling() failed Tag 'ABC' invalid statin address",
+                            "KDXLMR07: DisableSampling() failed Tag '009R0001' station '9' not defined via init file"));
     EXPECT_EQ(tvxsim::gateFlag(level), 16u);
 }
 
@@ -104,12 +105,13 @@ TEST_F(DataSamplingControl, KernelRefusalsCostOneLineAndThatGateOnly) {
     kdx::EnableSampling(*context_, 2);
     kdx::DisableSampling(*context_, 2);
     const auto entries = tvxsim::logEntries();
-    EXPECT_THAT(entries, ElementsAre(tvxsim::LogLine{64, "KDXLMR07: EnableSampling() enable sampling of gates"},
-                                     tvxsim::LogLine{32, "KDXLMR07: EnableSampling() SetGateFlag('Refused') rc9"},
-                                     tvxsim::LogLine{64, "KDXLMR07: EnableSampling() GetGateDef(id2) rc7"},
-                                     tvxsim::LogLine{64, "KDXLMR07: DisableSampling() disable sampling of gates"},
-                                     tvxsim::LogLine{32, "KDXLMR07: Error: DisableSampling() SetGateFlag('Refused') rc9"},
-                                     tvxsim::LogLine{64, "KDXLMR07: DisableSampling() GetGateDef(id2) rc# 7"}));
+    EXPECT_THAT(entries,
+                ElementsAre(tvxsim::LogLine{64, "KDXLMR07: EnableSampling() enable sampling of gates"},
+                            tvxsim::LogLine{32, "KDXLMR07: EnableSampling() SetGateFlag('Refused') rc9"},
+                            tvxsim::LogLine{64, "KDXLMR07: EnableSampling() GetGateDef(id2) rc7"},
+                            tvxsim::LogLine{64, "KDXLMR07: DisableSampling() disable sampling of gates"},
+                            tvxsim::LogLine{32, "KDXLMR07: Error: DisableSampling() SetGateFlag('Refused') rc9"},
+                            tvxsim::LogLine{64, "KDXLMR07: DisableSampling() GetGateDef(id2) rc# 7"}));
     EXPECT_EQ(tvxsim::gateFlag(first), 16u);
     EXPECT_EQ(tvxsim::gateFlag(last), 16u);
 }

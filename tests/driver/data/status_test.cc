@@ -18,8 +18,8 @@ using ::testing::ElementsAreArray;
 struct StatusCase {
     std::int32_t status;
     std::int32_t result;
-    const char *text;  // the library's text of the status
-    bool defaultLine;  // classified by default, with its line
+    const char *text; // the library's text of the status
+    bool defaultLine; // classified by default, with its line
     bool recovery;
 };
 
@@ -172,10 +172,9 @@ TEST_F(DataPathStatus, EndWaitsForAHangUpUnderWay) {
     EXPECT_EQ(host_->end(), 0);
     reader.join();
     EXPECT_EQ(result, 2);
-    EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR01: Calling EndKdx()",
-                                        "KDXLMR01: DisonnectThreadAfterError() Disonnected [OK]",
-                                        "KDXLMR01: Shutdown() Unload Vekt Driver",
-                                        "KDXLMR01: EndKdx() comleted successfully"}));
+    EXPECT_TRUE(tvxsim::logHasSequence(
+        {"KDXLMR01: Calling EndKdx()", "KDXLMR01: DisonnectThreadAfterError() Disonnected [OK]",
+         "KDXLMR01: Shutdown() Unload Vekt Driver", "KDXLMR01: EndKdx() comleted successfully"}));
 }
 
 TEST_F(DataPathStatus, ConnectedModemChannelReadsWithoutAnyLine) {

@@ -21,9 +21,8 @@ namespace kdxtest {
 inline constexpr std::uint16_t kUnitDriver = 7;
 
 // Press on channel 1 (serial), Remote behind the modem of channel 2.
-inline constexpr char kUnitPlant[] =
-    "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n"
-    "[Controller.Remote]\nPort=TMX_COM\nDevice=1\nStation=2\nModem=1\n";
+inline constexpr char kUnitPlant[] = "[Controller.Press]\nPort=TMX_COM\nDevice=1\nStation=1\n"
+                                     "[Controller.Remote]\nPort=TMX_COM\nDevice=1\nStation=2\nModem=1\n";
 
 class DataUnitTest : public ::testing::Test {
 protected:

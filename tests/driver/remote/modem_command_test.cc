@@ -15,12 +15,12 @@
 namespace kdxtest {
 namespace {
 
-using ::testing::Contains;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using kdx::MODEM_CONNECTED;
 using kdx::MODEM_IDLE;
 using kdx::MODEM_SAMPLING;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class RemoteModemCommand : public RemoteTest {
 protected:
@@ -40,17 +40,17 @@ protected:
 TEST_F(RemoteModemCommand, ConnectAndSampleAreRefusedUnlessIdle) {
     const std::string busy = "KDXLMR01: ModemCommand() Error, modem is busy, disconnecting";
     const std::string still = "KDXLMR01: ModemCommand() Error, modem still connected or already connecting";
-    const std::vector<std::pair<std::uint16_t, std::string>> cases = {
-        {4, still}, {5, still}, {6, still}, {7, still}, {9, busy}, {10, busy}};
+    const std::vector<std::pair<std::uint16_t, std::string>> cases = {{4, still}, {5, still}, {6, still},
+                                                                      {7, still}, {9, busy},  {10, busy}};
     for (const char *word : {"CONNECT", "SAMPLE"}) {
         for (const auto &[value, line] : cases) {
             SCOPED_TRACE(std::string(word) + " in state " + std::to_string(value));
             setState(value);
             clearTraces();
             EXPECT_EQ(command(word), 1);
-            EXPECT_THAT(lines(), ElementsAre("KDXLMR01: ModemCommand() Parsing modem command",
-                                             "KDXLMR01: ModemCommand() Tag '002M" + std::string(word) + "' written",
-                                             line));
+            EXPECT_THAT(lines(),
+                        ElementsAre("KDXLMR01: ModemCommand() Parsing modem command",
+                                    "KDXLMR01: ModemCommand() Tag '002M" + std::string(word) + "' written", line));
             EXPECT_EQ(state(), value);
             EXPECT_EQ(dials(), 0u);
         }
@@ -64,8 +64,9 @@ TEST_F(RemoteModemCommand, ConnectDialsOnAThreadWhateverTheValueWritten) {
         clearTraces();
         EXPECT_EQ(command("CONNECT", written), 0);
         ASSERT_TRUE(settlesIn(MODEM_CONNECTED));
-        EXPECT_TRUE(tvxsim::logHasSequence({"KDXLMR01: ConnectThread() Started", "KDXLMR01: ConnectThread() Connecting...",
-                                            "KDXLMR01: ConnectThread() Connected [OK]"}));
+        EXPECT_TRUE(
+            tvxsim::logHasSequence({"KDXLMR01: ConnectThread() Started", "KDXLMR01: ConnectThread() Connecting...",
+                                    "KDXLMR01: ConnectThread() Connected [OK]"}));
         EXPECT_EQ(controllers().connection("Remote").mode, 2);
         EXPECT_EQ(command("DISCONNECT", written), 0);
         EXPECT_EQ(state(), MODEM_IDLE);

@@ -15,10 +15,9 @@ namespace {
 using kdx::HangUpClaim;
 
 constexpr int kChannel = 3;
-const std::vector<std::uint16_t> kEveryState = {kdx::MODEM_IDLE,      kdx::MODEM_CONNECTING,
-                                                kdx::MODEM_ENABLING_SAMPLING, kdx::MODEM_CONNECTED,
-                                                kdx::MODEM_SAMPLING,  kdx::MODEM_STOPPING,
-                                                kdx::MODEM_DISCONNECTING};
+const std::vector<std::uint16_t> kEveryState = {
+    kdx::MODEM_IDLE,     kdx::MODEM_CONNECTING, kdx::MODEM_ENABLING_SAMPLING, kdx::MODEM_CONNECTED,
+    kdx::MODEM_SAMPLING, kdx::MODEM_STOPPING,   kdx::MODEM_DISCONNECTING};
 
 class RemoteModemState : public ::testing::Test {
 protected:

@@ -49,12 +49,9 @@ TEST_F(RemoteRecordLogger, EachDataTypeGoesToItsGateWithItsValue) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {'C', "001C0005", 5, 70000, 70000.0},
-        {'R', "001R0006", 4, 0xFFFFFFFBu, -5.0},
-        {'T', "001T0007", 5, 9, 9.0},
-        {'F', "001F0008", 6, 65536, 0.0}, // only the low 16 bits count
-        {'I', "001I0009", 6, 1, 1.0},
-        {'O', "001O0010", 6, 0x10001, 1.0},
+        {'C', "001C0005", 5, 70000, 70000.0},   {'R', "001R0006", 4, 0xFFFFFFFBu, -5.0},
+        {'T', "001T0007", 5, 9, 9.0},           {'F', "001F0008", 6, 65536, 0.0}, // only the low 16 bits count
+        {'I', "001I0009", 6, 1, 1.0},           {'O', "001O0010", 6, 0x10001, 1.0},
         {'P', "001E0011", 3, 0xC0000041u, 1.5}, // FFP 1.5 into the float register of that number
     };
     std::vector<PlcRecord> records;
@@ -101,9 +98,9 @@ TEST_F(RemoteRecordLogger, RecordsWithoutAGateOrValueAreSkippedWithTheirLines) {
     const std::uint32_t odd = gate("001Q0006", KDX_TYPE_SIGNED32);
     const std::uint32_t real = gate("001E0012", 3);
     readRecords({
-        {'R', 200, kNoon, kDay, 1},        // no such gate
-        {'Q', 5, kNoon, kDay, 2},          // unknown type, no gate either
-        {'Q', 6, kNoon, kDay, 3},          // unknown type: its gate gets nothing
+        {'R', 200, kNoon, kDay, 1},         // no such gate
+        {'Q', 5, kNoon, kDay, 2},           // unknown type, no gate either
+        {'Q', 6, kNoon, kDay, 3},           // unknown type: its gate gets nothing
         {'P', 12, kNoon, kDay, 0x00000001}, // not a valid FFP word
         {'R', 100, kNoon, kDay, 4},
     });

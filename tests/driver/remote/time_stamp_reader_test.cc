@@ -105,7 +105,8 @@ TEST_F(RemoteTimeStampReader, FaultyHeadersAreRefusedAndNothingIsWritten) {
         ASSERT_EQ(controllers().writeItems("Press", 20, 0, c.head), TMXSIM_OK);
         clearTraces();
         EXPECT_EQ(readStamps("001XR0020"), 1);
-        EXPECT_THAT(lines(), ElementsAre("KDXLMR01: " + c.line, "KDXLMR01: DoBlockRead() failed Tag '001XR0020' rc: 1"));
+        EXPECT_THAT(lines(),
+                    ElementsAre("KDXLMR01: " + c.line, "KDXLMR01: DoBlockRead() failed Tag '001XR0020' rc: 1"));
         EXPECT_THAT(itemWrites(), IsEmpty());
     }
 }
@@ -147,7 +148,7 @@ TEST_F(RemoteTimeStampReader, AShortReadHandsOnTheWholeRecordsItDeliveredAndNoMo
     for (std::uint32_t value : {1u, 2u, 3u}) {
         ASSERT_EQ(controllers().appendTimeStampNow("Press", 20, 'R', 100, value), TMXSIM_OK);
     }
-    controllers().injectStatus("TmxRdDBItem", 0, 1);     // the header as it is
+    controllers().injectStatus("TmxRdDBItem", 0, 1);         // the header as it is
     controllers().injectStatus("TmxRdDBItem", 0, 1, {}, -4); // then 8 of the 12 record items
     EXPECT_EQ(readStamps("001XR0020"), 0);
     // A repeated try asks for the count the library left.
@@ -273,15 +274,18 @@ TEST_F(RemoteTimeStampReader, AMissingLibraryFunctionIsLookedUpOnceAndCostsTheRe
         std::vector<std::string> detail; // level 64
     };
     const std::vector<Case> cases = {
-        {"missing-TmxRdDBItem", 1,
+        {"missing-TmxRdDBItem",
+         1,
          {"DoBlockRead() Connecting channel 1", "ReadDBItem() Failed to get TmxRdDBItem() address ",
           "DoBlockRead() failed Tag '001XR0020' rc: 1"},
          {}},
-        {"missing-TmxWrDBItem", 1,
+        {"missing-TmxWrDBItem",
+         1,
          {"DoBlockRead() Connecting channel 1", "WriteDBItem() Failed to get TmxWrDBItem() address ",
           "DoBlockRead() failed Tag '001XR0020' rc: 1"},
          {"LogRecord() gate '001R0100' not defined", "LogRecord() gate '001E0012' not defined"}},
-        {"missing-TmxFFPToA", 0,
+        {"missing-TmxFFPToA",
+         0,
          {"DoBlockRead() Connecting channel 1", "FFP_To_A() Failed to get TmxFFPToA() address "},
          {"LogRecord() gate '001R0100' not defined", "LogRecord() illegal float (FFP) value in record"}},
     };
@@ -316,8 +320,13 @@ protected:
     static constexpr std::uint32_t kEvents = 300;
 
     static TmxSimTime timeOf(std::uint32_t k) {
-        return TmxSimTime{2024, 1, 1 + static_cast<int>(k / 86400), static_cast<int>(k / 3600 % 24),
-                          static_cast<int>(k / 60 % 60), static_cast<int>(k % 60), static_cast<int>(k * 7 % 1000)};
+        return TmxSimTime{2024,
+                          1,
+                          1 + static_cast<int>(k / 86400),
+                          static_cast<int>(k / 3600 % 24),
+                          static_cast<int>(k / 60 % 60),
+                          static_cast<int>(k % 60),
+                          static_cast<int>(k * 7 % 1000)};
     }
 
     // How often each event reached the gate, each with its own time (checked here).

@@ -18,35 +18,42 @@ protected:
     // One valid call of each function that can fail, by name.
     std::vector<std::pair<std::string, std::function<std::uint16_t()>>> calls() {
         return {
-            {"TvxMkClient", [] {
+            {"TvxMkClient",
+             [] {
                  std::uint8_t id;
                  return TvxMkClient("x", 1, 0, &id);
              }},
             {"TvxRmClient", [this] { return TvxRmClient(client); }},
-            {"TvxWaitMsg", [this] {
+            {"TvxWaitMsg",
+             [this] {
                  unsigned char m[24];
                  TvxSimPostShutdown(client);
                  return TvxWaitMsg(client, m, 0);
              }},
-            {"TvxGetTvxkrnVer", [this] {
+            {"TvxGetTvxkrnVer",
+             [this] {
                  std::uint16_t v;
                  char t[100];
                  return TvxGetTvxkrnVer(client, &v, t);
              }},
-            {"TvxGetGateCount", [this] {
+            {"TvxGetGateCount",
+             [this] {
                  std::uint32_t n;
                  return TvxGetGateCount(client, &n, nullptr, nullptr, nullptr);
              }},
-            {"TvxGetGateDef", [this] {
+            {"TvxGetGateDef",
+             [this] {
                  GateDefinition d;
                  return TvxGetGateDef(client, gate, &d);
              }},
             {"TvxSetGateFlag", [this] { return TvxSetGateFlag(client, gate, 4, 0); }},
-            {"TvxGetGateIdByAddressStr", [this] {
+            {"TvxGetGateIdByAddressStr",
+             [this] {
                  std::uint32_t id;
                  return TvxGetGateIdByAddressStr(client, 1, "001R0001", &id);
              }},
-            {"TvxCook", [this] {
+            {"TvxCook",
+             [this] {
                  double v;
                  return TvxCook(client, gate, 0, &v);
              }},

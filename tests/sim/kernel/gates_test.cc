@@ -102,16 +102,12 @@ TEST_F(KernelTest, AddressLookUpMatchesKindDriverAndTextIgnoringCase) {
         std::uint32_t gate;
     };
     const std::vector<Case> cases = {
-        {1, "001R0100", TVX_OK, mine},       // the lowest id wins
-        {1, "001r0100", TVX_OK, mine},
-        {2, "001R0100", TVX_OK, driverTwo},
-        {1, "KxS0005", TVX_OK, status},
-        {1, "001R0200", TVX_NOT_FOUND, 0},   // kind 2
-        {3, "001R0100", TVX_NOT_FOUND, 0},   // no gate of driver 3
-        {0, "001R0100", TVX_NOT_FOUND, 0},
-        {1, "001R010", TVX_NOT_FOUND, 0},    // a prefix is not the address
-        {1, "001R01000", TVX_NOT_FOUND, 0},
-        {1, "", TVX_NOT_FOUND, 0},
+        {1, "001R0100", TVX_OK, mine}, // the lowest id wins
+        {1, "001r0100", TVX_OK, mine},      {2, "001R0100", TVX_OK, driverTwo},
+        {1, "KxS0005", TVX_OK, status},     {1, "001R0200", TVX_NOT_FOUND, 0}, // kind 2
+        {3, "001R0100", TVX_NOT_FOUND, 0},                                     // no gate of driver 3
+        {0, "001R0100", TVX_NOT_FOUND, 0},  {1, "001R010", TVX_NOT_FOUND, 0},  // a prefix is not the address
+        {1, "001R01000", TVX_NOT_FOUND, 0}, {1, "", TVX_NOT_FOUND, 0},
     };
     for (const auto &c : cases) {
         std::uint32_t found = 12345;
@@ -160,24 +156,15 @@ TEST_F(KernelTest, CookConvertsByTheGatesDataType) {
         double value;
     };
     const std::vector<Case> cases = {
-        {0, 0x00050000u, 5.0},       // unsigned 16-bit from the upper half
-        {0, 0xFFFF0000u, 65535.0},
-        {0, 0x0000FFFFu, 0.0},       // the lower half does not count
-        {1, 0xFFFF0000u, -1.0},      // signed 16-bit
-        {1, 0x80000000u, -32768.0},
-        {1, 0x7FFF1234u, 32767.0},
-        {2, 0xFFFE0000u, 65534.0},   // unsigned 16-bit
-        {3, 0x3FC00000u, 1.5},       // IEEE single
-        {3, 0xBF800000u, -1.0},
-        {3, 0x00000000u, 0.0},
-        {4, 0xFFFFFFFFu, -1.0},      // signed 32-bit
-        {4, 0x80000000u, -2147483648.0},
-        {4, 0x00000064u, 100.0},
-        {5, 0xFFFFFFFFu, 4294967295.0}, // unsigned 32-bit
-        {6, 0x00010000u, 1.0},       // digital
-        {6, 0x12340000u, 1.0},
-        {6, 0x0000FFFFu, 0.0},
-        {6, 0x00000000u, 0.0},
+        {0, 0x00050000u, 5.0},                                  // unsigned 16-bit from the upper half
+        {0, 0xFFFF0000u, 65535.0},       {0, 0x0000FFFFu, 0.0}, // the lower half does not count
+        {1, 0xFFFF0000u, -1.0},                                 // signed 16-bit
+        {1, 0x80000000u, -32768.0},      {1, 0x7FFF1234u, 32767.0}, {2, 0xFFFE0000u, 65534.0},      // unsigned 16-bit
+        {3, 0x3FC00000u, 1.5},                                                                      // IEEE single
+        {3, 0xBF800000u, -1.0},          {3, 0x00000000u, 0.0},     {4, 0xFFFFFFFFu, -1.0},         // signed 32-bit
+        {4, 0x80000000u, -2147483648.0}, {4, 0x00000064u, 100.0},   {5, 0xFFFFFFFFu, 4294967295.0}, // unsigned 32-bit
+        {6, 0x00010000u, 1.0},                                                                      // digital
+        {6, 0x12340000u, 1.0},           {6, 0x0000FFFFu, 0.0},     {6, 0x00000000u, 0.0},
     };
     for (const auto &c : cases) {
         const auto gate = tvxsim::defineGate("g", 1, 0, "001R0001", c.dataType);

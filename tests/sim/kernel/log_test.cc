@@ -113,8 +113,7 @@ TEST_F(KernelTest, CallbackSeesEveryLineUntilRemoved) {
     tvxsim::log(32, "trigger");
     TvxSimSetLogCallback(nullptr, nullptr);
     tvxsim::log(32, "unseen");
-    EXPECT_EQ(recorder.lines, (std::vector<tvxsim::LogLine>{
-                                  {32, "one"}, {32, "trigger"}, {64, "from the callback"}}));
+    EXPECT_EQ(recorder.lines, (std::vector<tvxsim::LogLine>{{32, "one"}, {32, "trigger"}, {64, "from the callback"}}));
     EXPECT_EQ(TvxSimLogCount(), 4u);
 }
 

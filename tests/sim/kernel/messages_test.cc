@@ -14,8 +14,7 @@ using MessageBuffer = std::array<unsigned char, 24>;
 struct Waiter {
     explicit Waiter(std::uint8_t client, std::uint32_t timeoutMs = 60000) {
         buffer.fill(0xAA);
-        thread = std::thread(
-            [this, client, timeoutMs] { result = TvxWaitMsg(client, buffer.data(), timeoutMs); });
+        thread = std::thread([this, client, timeoutMs] { result = TvxWaitMsg(client, buffer.data(), timeoutMs); });
     }
     std::uint16_t join() {
         thread.join();

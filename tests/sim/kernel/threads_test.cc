@@ -43,8 +43,7 @@ TEST_F(KernelTest, ConcurrentClientsGatesAndLogStayConsistent) {
                 if (TvxGetGateIdByAddressStr(id, 1, address.c_str(), &found) != TVX_OK ||
                     found != gates[static_cast<std::size_t>(t)] ||
                     TvxCook(id, found, static_cast<std::uint32_t>(round), &value) != TVX_OK ||
-                    TvxPutGateVal(id, found, 2, value, 0, 0) != TVX_OK ||
-                    TvxSetGateFlag(id, found, 4, 0) != TVX_OK) {
+                    TvxPutGateVal(id, found, 2, value, 0, 0) != TVX_OK || TvxSetGateFlag(id, found, 4, 0) != TVX_OK) {
                     ++failures;
                 }
                 TvxWaitMsg(id, message, 0);

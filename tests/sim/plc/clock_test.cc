@@ -69,10 +69,9 @@ TEST_F(ClockTest, WeekNumbersAndDaysFollowIso) {
         std::uint16_t week, dayInWeek;
     };
     const Case cases[] = {
-        {2021, 1, 3, 53, 7},   // a Sunday still in the last week of 2020
+        {2021, 1, 3, 53, 7},                         // a Sunday still in the last week of 2020
         {2020, 12, 31, 53, 4}, {2024, 12, 30, 1, 1}, // Monday of the first week of 2025
-        {2026, 1, 1, 1, 4},    {1999, 12, 31, 52, 5}, {2000, 1, 1, 52, 6},
-        {2024, 2, 29, 9, 4},   {2049, 6, 15, 24, 2},
+        {2026, 1, 1, 1, 4},    {1999, 12, 31, 52, 5}, {2000, 1, 1, 52, 6}, {2024, 2, 29, 9, 4}, {2049, 6, 15, 24, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
@@ -107,8 +106,8 @@ TEST_F(ClockTest, ImpossibleDatesAndTimesAreRefusedAndChangeNothing) {
         {0, 0, 24, 1, 1, 24, 0, 0}, {0, 0, 24, 1, 1, 0, 60, 0}, {0, 0, 24, 1, 1, 0, 0, 61},
     };
     for (const ClockRecord &clock : refused) {
-        SCOPED_TRACE(testing::Message() << clock.year << "-" << clock.month << "-" << clock.day << " "
-                                        << clock.hour << ":" << clock.minute << ":" << clock.second);
+        SCOPED_TRACE(testing::Message() << clock.year << "-" << clock.month << "-" << clock.day << " " << clock.hour
+                                        << ":" << clock.minute << ":" << clock.second);
         EXPECT_EQ(api_->wrClock(handle_, &clock), TMX_BADPARM);
     }
     EXPECT_EQ(sim_->clockOffset("Press"), std::optional<std::int64_t>(1000));

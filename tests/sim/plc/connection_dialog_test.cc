@@ -32,7 +32,8 @@ TmxChannelSetup sampleSetup() {
     setup.channelType = 0x33;
     setup.reserved420 = 0x44;
     setup.reserved430 = 0x55;
-    for (std::size_t i = 0; i < sizeof setup.libraryOwned; ++i) setup.libraryOwned[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < sizeof setup.libraryOwned; ++i)
+        setup.libraryOwned[i] = static_cast<std::uint8_t>(i + 1);
     std::strcpy(setup.channel, "Olan");
     return setup;
 }
@@ -56,10 +57,10 @@ TEST(ConnectionDialog, ThePortDecidesWhichGroupsAreOpen) {
         int port;
         bool serial, network, profibus, modem;
     } cases[] = {
-        {TMX_COM, true, false, false, true},         {TMX_TAPI, true, false, false, true},
-        {TMX_RAS, false, true, false, true},         {TMX_PC104, false, false, false, false},
-        {TMX_DOVO, false, true, false, false},       {TMX_SOCKET, false, true, false, false},
-        {TMX_OLAN_USB, true, false, false, false},   {TMX_PROFI_OLAN, false, true, true, false},
+        {TMX_COM, true, false, false, true},       {TMX_TAPI, true, false, false, true},
+        {TMX_RAS, false, true, false, true},       {TMX_PC104, false, false, false, false},
+        {TMX_DOVO, false, true, false, false},     {TMX_SOCKET, false, true, false, false},
+        {TMX_OLAN_USB, true, false, false, false}, {TMX_PROFI_OLAN, false, true, true, false},
     };
     vektusr::ConnectionDialog dialog(sampleSetup());
     for (const auto &entry : cases) {

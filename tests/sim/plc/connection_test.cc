@@ -15,16 +15,52 @@ protected:
     // One call of every function that takes a handle, with valid arguments otherwise.
     std::vector<std::pair<const char *, std::function<std::int32_t(TmxHandle)>>> handleCalls() {
         return {
-            {"TmxRdRTC", [this](TmxHandle h) { std::int32_t v[1]; return api_->rdRTC(h, 'R', 0, 1, v); }},
-            {"TmxWrRTC", [this](TmxHandle h) { const std::int32_t v[1] = {1}; return api_->wrRTC(h, 'R', 0, 1, v); }},
-            {"TmxRdIOF", [this](TmxHandle h) { char t[2]; return api_->rdIOF(h, 'I', 0, 1, t); }},
+            {"TmxRdRTC",
+             [this](TmxHandle h) {
+                 std::int32_t v[1];
+                 return api_->rdRTC(h, 'R', 0, 1, v);
+             }},
+            {"TmxWrRTC",
+             [this](TmxHandle h) {
+                 const std::int32_t v[1] = {1};
+                 return api_->wrRTC(h, 'R', 0, 1, v);
+             }},
+            {"TmxRdIOF",
+             [this](TmxHandle h) {
+                 char t[2];
+                 return api_->rdIOF(h, 'I', 0, 1, t);
+             }},
             {"TmxWrOF", [this](TmxHandle h) { return api_->wrOF(h, 'O', 0, 1, "1"); }},
-            {"TmxRdClock", [this](TmxHandle h) { ClockRecord c{}; return api_->rdClock(h, &c); }},
-            {"TmxWrClock", [this](TmxHandle h) { const ClockRecord c{0, 0, 24, 5, 6, 7, 8, 9}; return api_->wrClock(h, &c); }},
-            {"TmxRdDispReg", [this](TmxHandle h) { std::int32_t v = 0; return api_->rdDispReg(h, &v); }},
-            {"TmxRdStatus", [this](TmxHandle h) { std::uint32_t s = 0; return api_->rdStatus(h, 0, &s); }},
-            {"TmxRdDBItem", [this](TmxHandle h) { std::uint32_t n = 1, i[1]; return api_->rdDBItem(h, 5, 0, &n, i); }},
-            {"TmxWrDBItem", [this](TmxHandle h) { const std::uint32_t i[1] = {1}; return api_->wrDBItem(h, 5, 0, 1, i); }},
+            {"TmxRdClock",
+             [this](TmxHandle h) {
+                 ClockRecord c{};
+                 return api_->rdClock(h, &c);
+             }},
+            {"TmxWrClock",
+             [this](TmxHandle h) {
+                 const ClockRecord c{0, 0, 24, 5, 6, 7, 8, 9};
+                 return api_->wrClock(h, &c);
+             }},
+            {"TmxRdDispReg",
+             [this](TmxHandle h) {
+                 std::int32_t v = 0;
+                 return api_->rdDispReg(h, &v);
+             }},
+            {"TmxRdStatus",
+             [this](TmxHandle h) {
+                 std::uint32_t s = 0;
+                 return api_->rdStatus(h, 0, &s);
+             }},
+            {"TmxRdDBItem",
+             [this](TmxHandle h) {
+                 std::uint32_t n = 1, i[1];
+                 return api_->rdDBItem(h, 5, 0, &n, i);
+             }},
+            {"TmxWrDBItem",
+             [this](TmxHandle h) {
+                 const std::uint32_t i[1] = {1};
+                 return api_->wrDBItem(h, 5, 0, 1, i);
+             }},
             {"TmxDisconnectChannel", [this](TmxHandle h) { return api_->disconnect(h, 0, 0); }},
         };
     }
@@ -114,7 +150,8 @@ TEST_F(ConnectionTest, ModesFollowTheSetupsModemSetting) {
     const Case cases[] = {
         {"modem controller dialled", serialSetup(TMX_COM, 2, 7, true), TMX_CONNECT_MODEM_DIAL, TMX_OK},
         {"modem channel connected on demand", serialSetup(TMX_COM, 2, 7, true), TMX_CONNECT_ON_DEMAND, TMX_OK},
-        {"modem controller from a direct channel", serialSetup(TMX_COM, 2, 7, false), TMX_CONNECT_ON_DEMAND, TMX_NOCONNECT},
+        {"modem controller from a direct channel", serialSetup(TMX_COM, 2, 7, false), TMX_CONNECT_ON_DEMAND,
+         TMX_NOCONNECT},
         {"dial on a direct channel", serialSetup(TMX_COM, 1, 1, false), TMX_CONNECT_MODEM_DIAL, TMX_BADPARM},
         {"modem channel to a direct controller", serialSetup(TMX_COM, 1, 1, true), TMX_CONNECT_MODEM_DIAL, TMX_OK},
         {"unknown mode 1", serialSetup(TMX_COM, 1, 1), 1, TMX_BADPARM},
@@ -213,9 +250,9 @@ TEST_F(ConnectionTest, ChannelSetupDefaults) {
     EXPECT_EQ(std::memcmp(setup.libraryOwned, signature, sizeof signature), 0);
     for (std::size_t k = sizeof signature; k < sizeof setup.libraryOwned; ++k) EXPECT_EQ(setup.libraryOwned[k], 0) << k;
     // Every field without a default above is zero.
-    EXPECT_EQ(setup.pguMode | setup.uartFifoLen | setup.dontClose | setup.openFlag | setup.connected |
-                  setup.cpu | setup.autoStation | setup.autoAnswer | setup.countryCode | setup.areaCode |
-                  setup.useDialing | setup.dialRetry | setup.dovo | setup.reserved420 | setup.reserved430,
+    EXPECT_EQ(setup.pguMode | setup.uartFifoLen | setup.dontClose | setup.openFlag | setup.connected | setup.cpu |
+                  setup.autoStation | setup.autoAnswer | setup.countryCode | setup.areaCode | setup.useDialing |
+                  setup.dialRetry | setup.dovo | setup.reserved420 | setup.reserved430,
               0);
 
     TmxChannelSetup untouched;
@@ -245,11 +282,16 @@ TEST_F(ConnectionTest, MessagesGiveTheStatusTexts) {
         const char *text;
     };
     const Case cases[] = {
-        {0, "Everything is OK."},          {6, "No response."},
-        {10, "Bad parameter."},            {33, "Can't connect to Olan station."},
-        {35, "Port not open."},            {57, "Cannot connect to TCP/IP"},
-        {62, "WaitForObject aborded"},     {71, "Cannot Activate SAP"},
-        {72, "Unknown error #72."},        {-1, "Unknown error #-1."},
+        {0, "Everything is OK."},
+        {6, "No response."},
+        {10, "Bad parameter."},
+        {33, "Can't connect to Olan station."},
+        {35, "Port not open."},
+        {57, "Cannot connect to TCP/IP"},
+        {62, "WaitForObject aborded"},
+        {71, "Cannot Activate SAP"},
+        {72, "Unknown error #72."},
+        {-1, "Unknown error #-1."},
         {INT32_MIN, "Unknown error #-2147483648."},
     };
     for (const Case &c : cases) EXPECT_STREQ(api_->message(c.status), c.text) << c.status;

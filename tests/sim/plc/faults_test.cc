@@ -74,11 +74,12 @@ TEST_F(FaultTest, RulesWithoutACountHoldUntilCleared) {
 }
 
 TEST_F(FaultTest, OnlyFunctionsThatAnswerAStatusTakeInjections) {
-    for (const char *name : {"TmxDllVersion", "TmxMessage", "TmxFFPToIEEE", "TmxInitInterface", "TmxRdRtc", "", "Nothing"})
+    for (const char *name :
+         {"TmxDllVersion", "TmxMessage", "TmxFFPToIEEE", "TmxInitInterface", "TmxRdRtc", "", "Nothing"})
         EXPECT_EQ(sim_->injectStatus(name, 6, 1), TMXSIM_BAD_ARGUMENT) << name;
-    for (const char *name : {"TmxGetChannelSetup", "TmxConnectChannel", "TmxDisconnectChannel", "TmxRdRTC",
-                             "TmxWrRTC", "TmxRdIOF", "TmxWrOF", "TmxRdClock", "TmxWrClock", "TmxRdDispReg",
-                             "TmxRdStatus", "TmxRdDBItem", "TmxWrDBItem"})
+    for (const char *name :
+         {"TmxGetChannelSetup", "TmxConnectChannel", "TmxDisconnectChannel", "TmxRdRTC", "TmxWrRTC", "TmxRdIOF",
+          "TmxWrOF", "TmxRdClock", "TmxWrClock", "TmxRdDispReg", "TmxRdStatus", "TmxRdDBItem", "TmxWrDBItem"})
         EXPECT_EQ(sim_->injectStatus(name, 6, 1), TMXSIM_OK) << name;
 }
 

@@ -70,7 +70,7 @@ TEST_F(FfpTest, KnownPatternsConvertExactly) {
 TEST_F(FfpTest, TextsRoundToTheNearestMantissa) {
     // Half-way between 1 and the next value (1 + 2^-23): ties go to the even mantissa.
     EXPECT_EQ(fromText("1.000000059604644775390625", 0), 0x80000041u);
-    EXPECT_EQ(fromText("1.0000000596046448", 0), 0x80000141u);       // just above the tie
+    EXPECT_EQ(fromText("1.0000000596046448", 0), 0x80000141u);         // just above the tie
     EXPECT_EQ(fromText("1.000000178813934326171875", 0), 0x80000241u); // 1 + 3 * 2^-24: ties up to even
     EXPECT_EQ(fromText("-0", 0), 0u);
     EXPECT_EQ(fromText("  +1.5  ", 0), 0xC0000041u);
@@ -83,16 +83,25 @@ TEST_F(FfpTest, RangeAndFormatCodes) {
         std::int32_t code;
     };
     const Case cases[] = {
-        {"1e19", 0xFFFFFF7F, 1},           {"-1e19", 0xFFFFFFFF, 1},
-        {"9.2233718e18", 0xFFFFFF7F, 1},   {"1e400", 0xFFFFFF7F, 1},
-        {"-1e400", 0xFFFFFFFF, 1},         {"inf", 0xFFFFFF7F, 1},
-        {"1e-20", 0, 2},                   {"-1e-20", 0, 2},
-        {"5.4e-20", 0, 2},                 {"1e-400", 0, 2},
+        {"1e19", 0xFFFFFF7F, 1},
+        {"-1e19", 0xFFFFFFFF, 1},
+        {"9.2233718e18", 0xFFFFFF7F, 1},
+        {"1e400", 0xFFFFFF7F, 1},
+        {"-1e400", 0xFFFFFFFF, 1},
+        {"inf", 0xFFFFFF7F, 1},
+        {"1e-20", 0, 2},
+        {"-1e-20", 0, 2},
+        {"5.4e-20", 0, 2},
+        {"1e-400", 0, 2},
         {"0.0000000000000000000000000000000000000000000001", 0, 2},
-        {"abc", 0, 3},                     {"", 0, 3},
-        {"1.5x", 0, 3},                    {"1,5", 0, 3},
-        {"nan", 0, 3},                     {"+-1", 0, 3},
-        {"0x10", 0, 3},                    {"  ", 0, 3},
+        {"abc", 0, 3},
+        {"", 0, 3},
+        {"1.5x", 0, 3},
+        {"1,5", 0, 3},
+        {"nan", 0, 3},
+        {"+-1", 0, 3},
+        {"0x10", 0, 3},
+        {"  ", 0, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -50,10 +50,11 @@ TEST_F(MemoryTest, WordRangesEndAtTheResource) {
     };
     // Registers and timers have 65536 elements; Press declares 1000 counters.
     const Case cases[] = {
-        {'R', 65535, 1, TMX_OK},      {'R', 0, 65535, TMX_OK},      {'R', 65535, 2, TMX_BADPARM},
-        {'R', 1, 65535, TMX_OK},       {'R', 2, 65535, TMX_BADPARM}, {'R', 0, 0, TMX_BADPARM},     {'T', 65535, 1, TMX_OK},
-        {'C', 999, 1, TMX_OK},        {'C', 999, 2, TMX_BADPARM},   {'C', 1000, 1, TMX_BADPARM},
-        {'r', 0, 1, TMX_BADPARM},     {'I', 0, 1, TMX_BADPARM},     {'X', 0, 1, TMX_BADPARM},
+        {'R', 65535, 1, TMX_OK},     {'R', 0, 65535, TMX_OK},      {'R', 65535, 2, TMX_BADPARM},
+        {'R', 1, 65535, TMX_OK},     {'R', 2, 65535, TMX_BADPARM}, {'R', 0, 0, TMX_BADPARM},
+        {'T', 65535, 1, TMX_OK},     {'C', 999, 1, TMX_OK},        {'C', 999, 2, TMX_BADPARM},
+        {'C', 1000, 1, TMX_BADPARM}, {'r', 0, 1, TMX_BADPARM},     {'I', 0, 1, TMX_BADPARM},
+        {'X', 0, 1, TMX_BADPARM},
     };
     std::vector<std::int32_t> buffer(65536, 7);
     for (const Case &c : cases) {

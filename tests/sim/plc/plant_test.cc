@@ -188,9 +188,7 @@ protected:
         plantFile_.reset();
         PlantTest::TearDown();
     }
-    std::string plantNamed(const std::string &name) {
-        return "[Controller." + name + "]\nStation=1\n";
-    }
+    std::string plantNamed(const std::string &name) { return "[Controller." + name + "]\nStation=1\n"; }
     std::optional<platform::EnvironmentScope> plantFile_;
     std::filesystem::path directory_;
 };

@@ -22,10 +22,8 @@ Api::Api(platform::LibraryHandle library)
       getSetup(bind<TmxGetChannelSetupFunction>(library, "TmxGetChannelSetup")),
       connect(bind<TmxConnectChannelFunction>(library, "TmxConnectChannel")),
       disconnect(bind<TmxDisconnectChannelFunction>(library, "TmxDisconnectChannel")),
-      rdRTC(bind<TmxRdRTCFunction>(library, "TmxRdRTC")),
-      wrRTC(bind<TmxWrRTCFunction>(library, "TmxWrRTC")),
-      rdIOF(bind<TmxRdIOFFunction>(library, "TmxRdIOF")),
-      wrOF(bind<TmxWrOFFunction>(library, "TmxWrOF")),
+      rdRTC(bind<TmxRdRTCFunction>(library, "TmxRdRTC")), wrRTC(bind<TmxWrRTCFunction>(library, "TmxWrRTC")),
+      rdIOF(bind<TmxRdIOFFunction>(library, "TmxRdIOF")), wrOF(bind<TmxWrOFFunction>(library, "TmxWrOF")),
       rdClock(bind<TmxRdClockFunction>(library, "TmxRdClock")),
       wrClock(bind<TmxWrClockFunction>(library, "TmxWrClock")),
       rdDispReg(bind<TmxRdDispRegFunction>(library, "TmxRdDispReg")),
@@ -33,8 +31,7 @@ Api::Api(platform::LibraryHandle library)
       rdDBItem(bind<TmxRdDBItemFunction>(library, "TmxRdDBItem")),
       wrDBItem(bind<TmxWrDBItemFunction>(library, "TmxWrDBItem")),
       ffpToIeee(bind<TmxFFPToIEEEFunction>(library, "TmxFFPToIEEE")),
-      aToFfp(bind<TmxAToFFPFunction>(library, "TmxAToFFP")),
-      ffpToA(bind<TmxFFPToAFunction>(library, "TmxFFPToA")) {}
+      aToFfp(bind<TmxAToFFPFunction>(library, "TmxAToFFP")), ffpToA(bind<TmxFFPToAFunction>(library, "TmxFFPToA")) {}
 
 const char *const kStandardPlant = R"(; the plant most suites run on
 [Controller.Press]

@@ -49,8 +49,7 @@ struct Api {
 // station 1), Remote (modem, COM device 2, station 7), Net (socket 192.168.10.20:5050).
 extern const char *const kStandardPlant;
 
-TmxChannelSetup serialSetup(std::uint16_t port, std::int16_t device, std::uint16_t station,
-                            bool modem = false);
+TmxChannelSetup serialSetup(std::uint16_t port, std::int16_t device, std::uint16_t station, bool modem = false);
 TmxChannelSetup socketSetup(std::uint32_t ipAddress, std::uint16_t tcpPort);
 
 // The main library, loaded once per process (the driver shares it the same way), with the

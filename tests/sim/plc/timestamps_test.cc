@@ -82,7 +82,7 @@ TEST_F(TimeStampTest, AFullRingRefusesAndKeepsEveryUnreadRecord) {
 TEST_F(TimeStampTest, WrappedRingGrowsTowardsTheReadPointer) {
     for (std::uint32_t k = 0; k < 22; ++k) ASSERT_EQ(append(k), TMXSIM_OK);
     ASSERT_EQ(writePointer(), 95u);
-    takeAll(); // read pointer 95
+    takeAll();                          // read pointer 95
     ASSERT_EQ(append(1000), TMXSIM_OK); // 96-99
     ASSERT_EQ(append(1001), TMXSIM_OK); // wraps: 8-11
     ASSERT_EQ(append(1002), TMXSIM_OK); // 12-15
@@ -110,13 +110,14 @@ TEST_F(TimeStampTest, ASizeThatLeavesAPartialRecordWrapsEarly) {
     ASSERT_EQ(sim_->writeItems("Small", 1, 2, {7}), TMXSIM_OK);
     ASSERT_EQ(sim_->writeItems("Small", 1, 3, {7}), TMXSIM_OK);
     ASSERT_EQ(sim_->appendTimeStamp("Small", 1, 'C', 1, time, 4), TMXSIM_OK);
-    EXPECT_EQ(sim_->readItems("Small", 1, 8, 6), (std::vector<std::uint32_t>{'C' << 16 | 1u, 30405006, 240102, 4, 0, 0}));
+    EXPECT_EQ(sim_->readItems("Small", 1, 8, 6),
+              (std::vector<std::uint32_t>{'C' << 16 | 1u, 30405006, 240102, 4, 0, 0}));
 }
 
 TEST_F(TimeStampTest, BadRingsAndEventsAreRefused) {
     const TmxSimTime time{2024, 1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(sim_->appendTimeStamp("Press", 5, 'R', 1, time, 1), TMXSIM_NO_BUFFER);   // a plain block
-    EXPECT_EQ(sim_->appendTimeStamp("Press", 30, 'R', 1, time, 1), TMXSIM_NO_BUFFER);  // no block yet
+    EXPECT_EQ(sim_->appendTimeStamp("Press", 5, 'R', 1, time, 1), TMXSIM_NO_BUFFER);  // a plain block
+    EXPECT_EQ(sim_->appendTimeStamp("Press", 30, 'R', 1, time, 1), TMXSIM_NO_BUFFER); // no block yet
     EXPECT_EQ(sim_->appendTimeStamp("Nobody", kRing, 'R', 1, time, 1), TMXSIM_NO_CONTROLLER);
     EXPECT_FALSE(sim_->timeStampHeader("Press", 30).has_value());
     for (const TmxSimTime bad : {TmxSimTime{2024, 13, 2, 3, 4, 5, 6}, TmxSimTime{2024, 1, 32, 3, 4, 5, 6},

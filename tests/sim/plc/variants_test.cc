@@ -8,12 +8,29 @@ namespace plctest {
 namespace {
 
 const char *const kLookedUp[] = {
-    "TmxMessage",       "TmxDllVersion",      "TmxDrvVersion",     "TmxInitInterface",
-    "TmxExitInterface", "TmxComUnloadDrv",    "TmxGetChannelSetup", "TmxConnectChannel",
-    "TmxDisconnectChannel", "TmxRdRTC",       "TmxWrRTC",          "TmxRdIOF",
-    "TmxWrOF",          "TmxRdClock",         "TmxWrClock",        "TmxRdDispReg",
-    "TmxRdStatus",      "TmxRdDBItem",        "TmxWrDBItem",       "TmxFFPToIEEE",
-    "TmxAToFFP",        "TmxFFPToA",          "TmxConnectionDialog",
+    "TmxMessage",
+    "TmxDllVersion",
+    "TmxDrvVersion",
+    "TmxInitInterface",
+    "TmxExitInterface",
+    "TmxComUnloadDrv",
+    "TmxGetChannelSetup",
+    "TmxConnectChannel",
+    "TmxDisconnectChannel",
+    "TmxRdRTC",
+    "TmxWrRTC",
+    "TmxRdIOF",
+    "TmxWrOF",
+    "TmxRdClock",
+    "TmxWrClock",
+    "TmxRdDispReg",
+    "TmxRdStatus",
+    "TmxRdDBItem",
+    "TmxWrDBItem",
+    "TmxFFPToIEEE",
+    "TmxAToFFP",
+    "TmxFFPToA",
+    "TmxConnectionDialog",
 };
 
 struct Pair {
@@ -44,7 +61,9 @@ TEST(VariantTest, TheMainLibraryHasEveryExportAndItsVersions) {
     EXPECT_EQ(api.dllVersion(), 1004012);
     EXPECT_EQ(api.drvVersion(), 2001005);
     // Nothing but the contract and the control interface leaves the library.
-    EXPECT_EQ(platform::findSymbol(pair.dll, "_ZN8platform11loadLibraryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"), nullptr);
+    EXPECT_EQ(platform::findSymbol(pair.dll,
+                                   "_ZN8platform11loadLibraryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
+              nullptr);
 }
 
 TEST(VariantTest, VersionVariantsReportTheirVersion) {

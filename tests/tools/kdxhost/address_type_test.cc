@@ -19,7 +19,7 @@ TEST(AddressType, TheTypeTheLetterRequires) {
     const Case cases[] = {
         {"001R0100", false, false, KDX_TYPE_SIGNED32},
         {"001r010005", false, false, KDX_TYPE_DIGITAL},
-        {"001R01000", false, true, KDX_TYPE_SIGNED32},   // five digits with long addressing
+        {"001R01000", false, true, KDX_TYPE_SIGNED32}, // five digits with long addressing
         {"001R0100005", false, true, KDX_TYPE_DIGITAL},
         {"AR010005", true, false, KDX_TYPE_DIGITAL},
         {"001C0005", false, false, KDX_TYPE_UNSIGNED32},

@@ -88,7 +88,9 @@ TEST_F(ConfigCheckTest, SectionsLinesAndRepeatsTheDriverIgnores) {
                              "[Ch004]\n"
                              "Device=1\n"
                              "device=2\n"
-                             "Comment=" + std::string(300, 'x') + "\n"
+                             "Comment=" +
+                             std::string(300, 'x') +
+                             "\n"
                              "[ch004]\n"
                              "Device=3\n");
     EXPECT_EQ(lines, (std::vector<std::string>{

@@ -178,10 +178,16 @@ TEST(Scenario, ControllerResources) {
         std::int32_t block;
     };
     const Case cases[] = {
-        {"R100", Kind::Word, 'R', 100, 0},   {"c5", Kind::Word, 'C', 5, 0},      {"T65535", Kind::Word, 'T', 65535, 0},
-        {"F3", Kind::Bit, 'F', 3, 0},        {"i0", Kind::Bit, 'I', 0, 0},       {"DB20.2", Kind::Item, 'R', 2, 20},
-        {"db8191.16384", Kind::Item, 'R', 16384, 8191},                        {"display", Kind::Display, 'R', 0, 0},
-        {"CPU6", Kind::Cpu, 'R', 6, 0},      {"clock-offset", Kind::ClockOffset, 'R', 0, 0},
+        {"R100", Kind::Word, 'R', 100, 0},
+        {"c5", Kind::Word, 'C', 5, 0},
+        {"T65535", Kind::Word, 'T', 65535, 0},
+        {"F3", Kind::Bit, 'F', 3, 0},
+        {"i0", Kind::Bit, 'I', 0, 0},
+        {"DB20.2", Kind::Item, 'R', 2, 20},
+        {"db8191.16384", Kind::Item, 'R', 16384, 8191},
+        {"display", Kind::Display, 'R', 0, 0},
+        {"CPU6", Kind::Cpu, 'R', 6, 0},
+        {"clock-offset", Kind::ClockOffset, 'R', 0, 0},
     };
     for (const Case &c : cases) {
         const auto resource = parsePlcResource(c.text);

@@ -43,9 +43,8 @@ TEST(TagList, ReadsNamesDriversAddressesTypesAndOptions) {
 
 TEST(TagList, DataTypesByNameOrCode) {
     const std::pair<const char *, int> cases[] = {
-        {"uint16", 0}, {"INT16", 1}, {"word", 2},  {"Float", 3}, {"int32", 4}, {"uint32", 5},
-        {"digital", 6}, {"0", 0},    {"6", 6},     {"7", -1},    {"-1", -1},   {"0x3", -1},
-        {"double", -1}, {"", -1},
+        {"uint16", 0}, {"INT16", 1}, {"word", 2}, {"Float", 3}, {"int32", 4}, {"uint32", 5},  {"digital", 6},
+        {"0", 0},      {"6", 6},     {"7", -1},   {"-1", -1},   {"0x3", -1},  {"double", -1}, {"", -1},
     };
     for (const auto &[name, code] : cases) {
         const auto type = dataTypeFromName(name);
@@ -65,15 +64,22 @@ TEST(TagList, RefusedLinesAreNamedWithFileAndLineAndTheRestIsKept) {
         {"Level 0 001R0100 int32", "driver number '0' is not a number from 1 to 99"},
         {"Level 100 001R0100 int32", "driver number '100' is not a number from 1 to 99"},
         {"Level +1 001R0100 int32", "driver number '+1' is not a number from 1 to 99"},
-        {"Level 1 001R0100 double", "unknown data type 'double' (uint16, int16, word, float, int32, uint32, digital or 0-6)"},
+        {"Level 1 001R0100 double",
+         "unknown data type 'double' (uint16, int16, word, float, int32, uint32, digital or 0-6)"},
         {"Level 1 001R0100 int32 count=0", "count must be a number from 1 to 16384: 'count=0'"},
         {"Level 1 001R0100 int32 count=16385", "count must be a number from 1 to 16384: 'count=16385'"},
-        {"Level 1 001R0100 int32 count=2 count=3", "unknown or repeated option 'count=3' (count=N, interval=MS, nosample)"},
+        {"Level 1 001R0100 int32 count=2 count=3",
+         "unknown or repeated option 'count=3' (count=N, interval=MS, nosample)"},
         {"Level 1 001R0100 int32 fast", "unknown or repeated option 'fast' (count=N, interval=MS, nosample)"},
-        {"Level 1 001R0100 int32 interval=0", "interval must be a number of milliseconds from 1 to 86400000: 'interval=0'"},
-        {"Level 1 001R0100 int32 interval=1s", "interval must be a number of milliseconds from 1 to 86400000: 'interval=1s'"},
-        {"Level 1 001R0100 int32 interval=5 interval=6", "unknown or repeated option 'interval=6' (count=N, interval=MS, nosample)"},
-        {"Level 1 001R\x01" "0100 int32", "control character SOH (0x01) in a tag line"},
+        {"Level 1 001R0100 int32 interval=0",
+         "interval must be a number of milliseconds from 1 to 86400000: 'interval=0'"},
+        {"Level 1 001R0100 int32 interval=1s",
+         "interval must be a number of milliseconds from 1 to 86400000: 'interval=1s'"},
+        {"Level 1 001R0100 int32 interval=5 interval=6",
+         "unknown or repeated option 'interval=6' (count=N, interval=MS, nosample)"},
+        {"Level 1 001R\x01"
+         "0100 int32",
+         "control character SOH (0x01) in a tag line"},
         {std::string(164, 'N') + " 1 001R0100 int32", "tag name longer than 163 characters"},
         {"Level 1 " + std::string(156, '0') + " int32", "address longer than 155 characters"},
     };
