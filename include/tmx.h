@@ -12,7 +12,10 @@
 extern "C" {
 #endif
 
-#if defined(TMX_BUILDING)
+#if defined(TMX_BUILDING) && defined(TMX_EXPORTS_LISTED)
+/* The library's build names its exports in a list of its own (a test variant leaves one out). */
+#define TMX_API
+#elif defined(TMX_BUILDING)
 #define TMX_API KDX_EXPORT
 #else
 #define TMX_API KDX_IMPORT

@@ -16,7 +16,9 @@
 extern "C" {
 #endif
 
-#if defined(TMXSIM_BUILDING)
+#if defined(TMXSIM_BUILDING) && defined(TMX_EXPORTS_LISTED)
+#define TMXSIM_API
+#elif defined(TMXSIM_BUILDING)
 #define TMXSIM_API KDX_EXPORT
 #else
 #define TMXSIM_API KDX_IMPORT
